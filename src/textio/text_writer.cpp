@@ -1,0 +1,54 @@
+#include "text_writer.h"
+
+#include <cstring>
+
+namespace qrvl {
+
+void WriterOpenFile(TextWriter& w, std::FILE* file) {
+    w.file = file;
+    w.memory = nullptr;
+    w.used = 0;
+}
+
+void WriterOpenMemory(TextWriter& w, std::string* out) {
+    w.file = nullptr;
+    w.memory = out;
+    w.used = 0;
+}
+
+void WriterFlush(TextWriter& w) {
+    if (w.used == 0) return;
+    // Write errors are not reported: the caller's status stays what it was.
+    if (w.file != nullptr) {
+        (void)std::fwrite(w.buffer, 1, w.used, w.file);
+    } else if (w.memory != nullptr) {
+        w.memory->append(w.buffer, w.used);
+    }
+    w.used = 0;
+}
+
+void WritePlainBytes(TextWriter& w, const char* data, std::size_t n) {
+    while (n > 0) {
+        if (w.used == WriterBufferSize) WriterFlush(w);
+        std::size_t room = WriterBufferSize - w.used;
+        std::size_t take = n < room ? n : room;
+        std::memcpy(w.buffer + w.used, data, take);
+        w.used += take;
+        data += take;
+        n -= take;
+    }
+}
+
+void WriteBytes(TextWriter& w, const char* data, std::size_t n) {
+    while (n > 0) {
+        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', n));
+        std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - data) : n;
+        WritePlainBytes(w, data, run);
+        if (lf == nullptr) return;
+        PutByte(w, '\n');
+        data += run + 1;
+        n -= run + 1;
+    }
+}
+
+} // namespace qrvl

@@ -1,0 +1,35 @@
+// Buffered text-stream writer: every LF written becomes CR LF; no other
+// byte changes. Writes go to a file or to a string in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace qrvl {
+
+inline constexpr std::size_t WriterBufferSize = 64 * 1024;
+
+struct TextWriter {
+    std::FILE* file = nullptr;
+    std::string* memory = nullptr;
+    std::size_t used = 0;
+    char buffer[WriterBufferSize];
+};
+
+void WriterOpenFile(TextWriter& w, std::FILE* file);
+void WriterOpenMemory(TextWriter& w, std::string* out);
+void WriterFlush(TextWriter& w);
+
+// Writes n bytes that may hold LF bytes.
+void WriteBytes(TextWriter& w, const char* data, std::size_t n);
+// Writes n bytes known to hold no LF byte.
+void WritePlainBytes(TextWriter& w, const char* data, std::size_t n);
+
+inline void PutByte(TextWriter& w, unsigned char c) {
+    if (w.used + 2 > WriterBufferSize) WriterFlush(w);
+    if (c == '\n') w.buffer[w.used++] = '\r';
+    w.buffer[w.used++] = static_cast<char>(c);
+}
+
+} // namespace qrvl

@@ -1,0 +1,116 @@
+// RTFConvert on real files: opening, the same-file guard, the text-stream
+// filters on disk, and the bundled example.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "qrvl0032.h"
+#include "test_support.h"
+
+namespace qrvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ConvertStatus ConvertPaths(const fs::path& in, const fs::path& out) {
+    return ConvertFiles(in.string().c_str(), out.string().c_str());
+}
+
+TEST(ConvertFiles, WritesCrLfAndReadsThroughTheFilters) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", "{\\rtf1 a\r\n\\par b\r\\'0a\x1a junk}");
+    ASSERT_EQ(ConvertStatus::UnmatchedBrace, ConvertPaths(dir / "in.rtf", dir / "out.html"));
+    EXPECT_EQ("\r\n<HTML>\r\na<P>\r\nb\r\n", ReadFile(dir / "out.html"));
+}
+
+TEST(ConvertFiles, ExistingOutputIsEmptiedFirst) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", "x");
+    WriteFile(dir / "out.html", std::string(1000, 'z'));
+    ASSERT_EQ(ConvertStatus::Ok, ConvertPaths(dir / "in.rtf", dir / "out.html"));
+    EXPECT_EQ("x", ReadFile(dir / "out.html"));
+}
+
+TEST(ConvertFiles, OutputKeepsWhatWasWrittenBeforeAStop) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", "ab\\'4g cd");
+    EXPECT_EQ(ConvertStatus::InvalidHex, ConvertPaths(dir / "in.rtf", dir / "out.html"));
+    EXPECT_EQ("ab", ReadFile(dir / "out.html"));
+}
+
+TEST(ConvertFiles, LargeInputAcrossManyBlocks) {
+    TempDir dir;
+    std::string rtf = "{\\rtf1 ";
+    std::string expected = "\r\n<HTML>\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        rtf += "{\\b word} <x>\\par\r\n";
+        expected += "<B>word</B> &lt;x&gt;<P>\r\n";
+    }
+    rtf += "}";
+    expected += "</BODY>\r\n</HTML>";
+    WriteFile(dir / "in.rtf", rtf);
+    ASSERT_EQ(ConvertStatus::Ok, ConvertPaths(dir / "in.rtf", dir / "out.html"));
+    EXPECT_EQ(expected, ReadFile(dir / "out.html"));
+}
+
+struct OpenCase {
+    const char* what;
+    const char* input;  // relative to the temp folder; "" for the folder itself
+    const char* output; // likewise
+    ConvertStatus expected;
+};
+
+TEST(ConvertFiles, OpenFailures) {
+    const OpenCase cases[] = {
+        {"missing input", "missing.rtf", "out.html", ConvertStatus::InputOpenFailed},
+        {"input is a folder", "", "out.html", ConvertStatus::InputOpenFailed},
+        {"output in a missing folder", "in.rtf", "no/such/out.html", ConvertStatus::OutputOpenFailed},
+        {"output is a folder", "in.rtf", "", ConvertStatus::OutputOpenFailed},
+        {"output under a file", "in.rtf", "in.rtf/out.html", ConvertStatus::OutputOpenFailed},
+        {"output is the input", "in.rtf", "in.rtf", ConvertStatus::OutputOpenFailed},
+        {"output is the input, other spelling", "in.rtf", "./sub/../in.rtf", ConvertStatus::OutputOpenFailed},
+        {"output is a link to the input", "in.rtf", "link.rtf", ConvertStatus::OutputOpenFailed},
+        {"output is a hard link to the input", "in.rtf", "hard.rtf", ConvertStatus::OutputOpenFailed},
+    };
+    for (const OpenCase& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "in.rtf", "{\\rtf1 keep me}");
+        fs::create_directory(dir / "sub");
+        fs::create_symlink(dir / "in.rtf", dir / "link.rtf");
+        fs::create_hard_link(dir / "in.rtf", dir / "hard.rtf");
+        fs::path in = *c.input ? dir / c.input : dir.path();
+        fs::path out = *c.output ? dir / c.output : dir.path();
+        EXPECT_EQ(c.expected, ConvertPaths(in, out)) << c.what;
+        EXPECT_EQ("{\\rtf1 keep me}", ReadFile(dir / "in.rtf")) << c.what;
+        if (c.expected == ConvertStatus::InputOpenFailed) {
+            EXPECT_FALSE(fs::exists(dir / "out.html")) << c.what;
+        }
+    }
+}
+
+TEST(ConvertFiles, ReadOnlyOutputFails) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
+    TempDir dir;
+    WriteFile(dir / "in.rtf", "x");
+    WriteFile(dir / "out.html", "old");
+    fs::permissions(dir / "out.html", fs::perms::owner_read);
+    EXPECT_EQ(ConvertStatus::OutputOpenFailed, ConvertPaths(dir / "in.rtf", dir / "out.html"));
+    EXPECT_EQ("old", ReadFile(dir / "out.html"));
+}
+
+TEST(ConvertFiles, NullPaths) {
+    EXPECT_EQ(ConvertStatus::InputOpenFailed, ConvertFiles(nullptr, "x"));
+    EXPECT_EQ(ConvertStatus::OutputOpenFailed, ConvertFiles("/dev/null", nullptr));
+}
+
+TEST(ConvertFiles, BundledExampleMatchesItsExpectedHtml) {
+    TempDir dir;
+    fs::path root = QRVL_SOURCE_ROOT;
+    ASSERT_EQ(ConvertStatus::Ok, ConvertPaths(root / "examples/example.rtf", dir / "example.html"));
+    EXPECT_EQ(ReadFile(root / "examples/example.html"), ReadFile(dir / "example.html"));
+}
+
+} // namespace
+} // namespace qrvl::test
