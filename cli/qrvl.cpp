@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "browser/file_url.h"
+#include "browser/open_in_browser.h"
 #include "converter/driver.h"
 #include "converter/status.h"
 
@@ -12,6 +14,7 @@ constexpr int ExitUsage = 64;
 
 const char* const Usage =
     "usage: qrvl convert INPUT.rtf [OUTPUT.html]\n"
+    "       qrvl open PATH\n"
     "       qrvl --help | --version\n";
 
 const char* const Help =
@@ -19,10 +22,15 @@ const char* const Help =
     "\n"
     "  qrvl convert INPUT.rtf [OUTPUT.html]\n"
     "      Convert INPUT; the default output is INPUT's name with .html.\n"
+    "  qrvl open PATH\n"
+    "      Ask the running browser (DDE service NETSCAPE) to open PATH as a\n"
+    "      file:/// URL, then to come to the front. Each request that goes out\n"
+    "      prints one line: empty when DDE reported no error, else the error's\n"
+    "      name (NO_CONV_ESTABLISHED: no browser answered). Exit status 0.\n"
     "  qrvl --help      Show this text.\n"
     "  qrvl --version   Show the version.\n"
     "\n"
-    "Exit status: the conversion status (0 Ok, 1 StackUnderflow,\n"
+    "Exit status of convert: the conversion status (0 Ok, 1 StackUnderflow,\n"
     "2 StackOverflow, 3 UnmatchedBrace, 4 InvalidHex, 5 BadTable,\n"
     "6 BadReaderMode, 7 EndOfFile, 8 InputOpenFailed, 9 OutputOpenFailed),\n"
     "or 64 for a command line it cannot use.\n";
@@ -52,6 +60,14 @@ int Convert(int argc, char** argv) {
     return static_cast<int>(status);
 }
 
+int Open(int argc, char** argv) {
+    if (argc != 3) return UsageError("open takes one path");
+    std::printf("qrvl: asking the browser to open %s\n", qrvl::BuildFileUrl(argv[2]).c_str());
+    std::fflush(stdout);
+    qrvl::OpenInBrowser(argv[2]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,5 +82,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "convert") return Convert(argc, argv);
+    if (command == "open") return Open(argc, argv);
     return UsageError(("unknown command '" + command + "'").c_str());
 }
