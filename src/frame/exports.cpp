@@ -4,6 +4,19 @@
 #include "../browser/browser_link.h"
 #include "../browser/open_in_browser.h"
 #include "../converter/driver.h"
+#include "../linereader/line_stream.h"
+
+QRVL_API(void*) ifstream_open(const char* path) {
+    return qrvl::OpenLineStream(path);
+}
+
+QRVL_API(int) ifstream_getline(void* stream, char* buffer, int size) {
+    return qrvl::ReadLine(static_cast<qrvl::LineStream*>(stream), buffer, size);
+}
+
+QRVL_API(void) ifstream_close(void* stream) {
+    qrvl::CloseLineStream(static_cast<qrvl::LineStream*>(stream));
+}
 
 QRVL_API(int) RTFConvert(const char* input, const char* output) {
     return static_cast<int>(qrvl::ConvertFiles(input, output));
