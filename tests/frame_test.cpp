@@ -7,6 +7,7 @@
 #include "converter/held_text.h"
 #include "frame/lifecycle.h"
 #include "frame/refusal.h"
+#include "linereader/line_stream.h"
 
 namespace qrvl::test {
 namespace {
@@ -123,6 +124,17 @@ TEST_F(Entry, DetachReleasesHeldTextAndKeepsTheFlag) {
     EXPECT_EQ(nullptr, HeldText.data);
     EXPECT_EQ(0u, HeldText.capacity);
     EXPECT_EQ(1, moduleAttached);
+}
+
+TEST_F(Entry, DetachClosesALineStreamLeftOpen) {
+    ASSERT_EQ(EntryOutcome::Done, HandleEntry(&instance, Attach));
+    ASSERT_NE(nullptr, OpenLineStream(nullptr));
+    int other = 0;
+    ASSERT_EQ(EntryOutcome::Refused, HandleEntry(&other, Attach));
+    EXPECT_EQ(EntryOutcome::Done, HandleEntry(&other, Detach));
+    EXPECT_NE(nullptr, CurrentStream) << "a refused load's detach closed the stream of the loaded one";
+    EXPECT_EQ(EntryOutcome::Done, HandleEntry(&instance, Detach));
+    EXPECT_EQ(nullptr, CurrentStream);
 }
 
 TEST_F(Entry, UnknownReasonChangesNothing) {

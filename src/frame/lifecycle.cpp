@@ -1,6 +1,7 @@
 #include "lifecycle.h"
 
 #include "converter/held_text.h"
+#include "linereader/line_stream.h"
 
 namespace qrvl {
 
@@ -32,8 +33,10 @@ EntryOutcome HandleEntry(void* instance, std::uint32_t reason) {
             refusalPending = false;
             return EntryOutcome::Done;
         }
-        // A line-reader stream left open is not ours to close here.
         HeldTextDestroy();
+        // A stream the host left open can no longer be closed once the
+        // library is gone: give back its file and memory now.
+        if (CurrentStream != nullptr) CloseLineStream(CurrentStream);
         return EntryOutcome::Done;
     case EntryReason::ThreadAttach:
     case EntryReason::ThreadDetach:
