@@ -1,0 +1,225 @@
+/*
+ * A host program that loads the library at run time the way a real host
+ * does: finds every export by name (and on Windows by ordinal), converts a
+ * document, reads a file line by line, calls the DDE exports, then unloads
+ * and loads the library again to show that it starts from a fresh state.
+ *
+ * Usage: loader_host LIBRARY WORKDIR
+ * Prints one line per check and "N passed, N failed" at the end; the exit
+ * status is 1 when a check failed. Plain C on purpose: it also shows that
+ * the public header compiles as C.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "qrvl0032.h"
+
+#ifdef _WIN32
+#include <windows.h>
+typedef HMODULE Library;
+typedef void (*AnyFunction)(void);
+#define CALLBACK_EXPORT_NAME "?MyTestDdeCallBack@@YGPAUHDDEDATA__@@IIKKKKKK@Z"
+static Library LoadLib(const char *path) { return LoadLibraryA(path); }
+static AnyFunction FindName(Library lib, const char *name) { return (AnyFunction)GetProcAddress(lib, name); }
+static AnyFunction FindOrdinal(Library lib, int ordinal) {
+    return (AnyFunction)GetProcAddress(lib, (LPCSTR)(ULONG_PTR)ordinal);
+}
+static int Unload(Library lib) { return FreeLibrary(lib) != 0; }
+static int StillLoaded(const char *path) {
+    const char *name = path + strlen(path);
+    while (name > path && name[-1] != '\\' && name[-1] != '/' && name[-1] != ':') --name;
+    return GetModuleHandleA(name) != NULL;
+}
+#else
+#include <dlfcn.h>
+typedef void *Library;
+typedef void (*AnyFunction)(void);
+#define CALLBACK_EXPORT_NAME "MyTestDdeCallBack"
+static Library LoadLib(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static AnyFunction FindName(Library lib, const char *name) {
+    void *p = dlsym(lib, name);
+    AnyFunction f;
+    memcpy(&f, &p, sizeof f); /* object to function pointer, the POSIX way */
+    return p != NULL ? f : NULL;
+}
+static int Unload(Library lib) { return dlclose(lib) == 0; }
+static int StillLoaded(const char *path) {
+    void *lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (lib != NULL) dlclose(lib);
+    return lib != NULL;
+}
+#endif
+
+typedef void *(QRVL_CALL *OpenFn)(const char *);
+typedef int(QRVL_CALL *GetLineFn)(void *, char *, int);
+typedef void(QRVL_CALL *CloseFn)(void *);
+typedef int(QRVL_CALL *LoadFileFn)(const char *, int);
+typedef void *(QRVL_CALL *CallbackFn)(unsigned int, unsigned int, unsigned long, unsigned long,
+                                      unsigned long, unsigned long, unsigned long, unsigned long);
+typedef int(QRVL_CALL *ConvertFn)(const char *, const char *);
+
+static const struct {
+    int ordinal;
+    const char *name;
+} ExportTable[] = {
+    {1, "ifstream_open"},
+    {2, "ifstream_getline"},
+    {3, "ifstream_close"},
+    {4, "NCAPI_LoadFile"},
+    {5, CALLBACK_EXPORT_NAME},
+    {6, "RTFConvert"},
+};
+#define EXPORT_COUNT 6
+
+static int passed, failed;
+
+static void Check(int ok, const char *what) {
+    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    if (ok) ++passed; else ++failed;
+}
+
+static char workDir[1024];
+
+static const char *InWork(const char *name) {
+    static char paths[4][1100];
+    static int next;
+    char *p = paths[next++ % 4];
+    snprintf(p, sizeof paths[0], "%s/%s", workDir, name);
+    return p;
+}
+
+static int WriteBytes(const char *path, const char *bytes, size_t n) {
+    FILE *f = fopen(path, "wb");
+    if (f == NULL) return 0;
+    size_t put = fwrite(bytes, 1, n, f);
+    return fclose(f) == 0 && put == n;
+}
+
+static int FileHolds(const char *path, const char *bytes, size_t n) {
+    char got[4096];
+    FILE *f = fopen(path, "rb");
+    if (f == NULL) return 0;
+    size_t read = fread(got, 1, sizeof got, f);
+    fclose(f);
+    return read == n && memcmp(got, bytes, n) == 0;
+}
+
+struct Exports {
+    OpenFn open;
+    GetLineFn getLine;
+    CloseFn close;
+    LoadFileFn loadFile;
+    CallbackFn callback;
+    ConvertFn convert;
+};
+
+static int FindExports(Library lib, struct Exports *e) {
+    AnyFunction found[EXPORT_COUNT];
+    char what[160];
+    int all = 1;
+    for (int i = 0; i < EXPORT_COUNT; ++i) {
+        found[i] = FindName(lib, ExportTable[i].name);
+        snprintf(what, sizeof what, "export %s found by name", ExportTable[i].name);
+        Check(found[i] != NULL, what);
+        all = all && found[i] != NULL;
+#ifdef _WIN32
+        snprintf(what, sizeof what, "ordinal %d is %s", ExportTable[i].ordinal, ExportTable[i].name);
+        Check(found[i] != NULL && FindOrdinal(lib, ExportTable[i].ordinal) == found[i], what);
+#endif
+    }
+#ifdef _WIN32
+    Check(FindOrdinal(lib, 7) == NULL, "no ordinal 7");
+    Check(FindName(lib, "MyTestDdeCallBack") == NULL, "the callback is not exported under its plain name");
+    Check(FindName(lib, "DllMain") == NULL, "the entry point is not exported");
+#endif
+    if (!all) return 0;
+    e->open = (OpenFn)found[0];
+    e->getLine = (GetLineFn)found[1];
+    e->close = (CloseFn)found[2];
+    e->loadFile = (LoadFileFn)found[3];
+    e->callback = (CallbackFn)found[4];
+    e->convert = (ConvertFn)found[5];
+    return 1;
+}
+
+static void ConvertADocument(const struct Exports *e) {
+    static const char rtf[] = "{\\rtf1 {\\b bold} & text\\par}";
+    static const char html[] = "\r\n<HTML>\r\n<B>bold</B> &amp; text<P>\r\n</BODY>\r\n</HTML>";
+    Check(WriteBytes(InWork("in.rtf"), rtf, sizeof rtf - 1), "write the document");
+    Check(e->convert(InWork("in.rtf"), InWork("out.html")) == 0, "RTFConvert returns Ok");
+    Check(FileHolds(InWork("out.html"), html, sizeof html - 1), "RTFConvert writes the page");
+    Check(e->convert(InWork("missing.rtf"), InWork("out2.html")) == 8, "RTFConvert of a missing file: InputOpenFailed");
+}
+
+static void ReadLines(const struct Exports *e) {
+    static const char text[] = "ab\r\ncd\r\n\x1a" "ef\n";
+    char line[16];
+    Check(WriteBytes(InWork("lines.txt"), text, sizeof text - 1), "write the text file");
+    void *s = e->open(InWork("lines.txt"));
+    Check(s != NULL, "ifstream_open gives a handle");
+    Check(e->open(InWork("lines.txt")) == NULL, "a second ifstream_open is refused");
+    Check(e->getLine(s, line, sizeof line) == 3 && strcmp(line, "ab") == 0, "first line");
+    Check(e->getLine(s, line, 2) == 1 && strcmp(line, "c") == 0, "a piece of the second line");
+    Check(e->getLine(s, line, sizeof line) == 2 && strcmp(line, "d") == 0, "its rest");
+    Check(e->getLine(s, line, sizeof line) == 0 && line[0] == '\0', "byte 26 ends the file");
+    Check(e->getLine(NULL, line, sizeof line) == -1, "null handle gives -1");
+    e->close(s);
+    s = e->open(InWork("lines.txt"));
+    Check(s != NULL, "open again after close");
+    e->close(s);
+}
+
+static void CallTheDdeExports(const struct Exports *e) {
+    Check(e->callback(0x2090u, 1u, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul) == NULL, "MyTestDdeCallBack returns null");
+    /* No browser runs here: the requests fail, and the result is still 1. */
+    Check(e->loadFile(InWork("out.html"), 0) == 1, "NCAPI_LoadFile returns 1");
+}
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: loader_host LIBRARY WORKDIR\n");
+        return 2;
+    }
+    snprintf(workDir, sizeof workDir, "%s", argv[2]);
+    const char *path = argv[1];
+    struct Exports e;
+
+    Library lib = LoadLib(path);
+    Check(lib != NULL, "load the library");
+    if (lib == NULL || !FindExports(lib, &e)) {
+        printf("%d passed, %d failed\n", passed, failed + 1);
+        return 1;
+    }
+    ConvertADocument(&e);
+    ReadLines(&e);
+    CallTheDdeExports(&e);
+
+    /* Leave state behind: a stream (of a missing file) that fills the slot. */
+    Check(e.open(InWork("missing.txt")) != NULL, "a missing file still gives a handle");
+    Check(e.open(InWork("lines.txt")) == NULL, "which fills the slot");
+
+    /* A second load into the same process shares the first one's state. */
+    Library again = LoadLib(path);
+    Check(again == lib, "a second load gives the same module");
+    Check(e.open(InWork("lines.txt")) == NULL, "and keeps its state");
+    Check(Unload(again), "unload once");
+    Check(StillLoaded(path), "still loaded after one of two unloads");
+
+    Check(Unload(lib), "unload");
+    Check(!StillLoaded(path), "gone after the last unload");
+
+    lib = LoadLib(path);
+    Check(lib != NULL, "load again");
+    if (lib != NULL && FindExports(lib, &e)) {
+        void *s = e.open(InWork("lines.txt"));
+        char line[16];
+        Check(s != NULL, "fresh state: the slot is free again");
+        Check(s != NULL && e.getLine(s, line, sizeof line) == 3 && strcmp(line, "ab") == 0, "and the file reads");
+        if (s != NULL) e.close(s);
+        ConvertADocument(&e);
+        Check(Unload(lib), "final unload");
+    }
+    printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
