@@ -2,7 +2,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define QRVL_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace qrvl {
 
@@ -12,6 +18,10 @@ enum ByteClass : std::uint8_t {
     // WriteEscaped writes something other than the byte itself:
     // " & < > (entities), LF (becomes CR LF), 160 to 255 (references).
     ClassEscaped = 2,
+    // Letters of a control word: A to Z, a to z.
+    ClassLetter = 4,
+    // Digits of a parameter: 0 to 9.
+    ClassDigit = 8,
 };
 
 struct EscapeText {
@@ -26,6 +36,9 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
     for (unsigned c : {'\\', '{', '}', '\n', '\r'}) t[c] |= ClassSyntax;
     for (unsigned c : {'"', '&', '<', '>', '\n'}) t[c] |= ClassEscaped;
     for (unsigned c = 160; c < 256; ++c) t[c] |= ClassEscaped;
+    for (unsigned c = 'A'; c <= 'Z'; ++c) t[c] |= ClassLetter;
+    for (unsigned c = 'a'; c <= 'z'; ++c) t[c] |= ClassLetter;
+    for (unsigned c = '0'; c <= '9'; ++c) t[c] |= ClassDigit;
     return t;
 }
 
@@ -69,5 +82,50 @@ constexpr std::array<EscapeText, 256> MakeEscapes() {
 
 inline constexpr std::array<std::uint8_t, 256> ByteClasses = detail::MakeByteClasses();
 inline constexpr std::array<EscapeText, 256> EscapeTable = detail::MakeEscapes();
+
+// ---- Bulk scanning: the first byte in [p, end) whose class shares a bit
+// with Mask, or end. Sixteen bytes at a time where SSE2 is there; the
+// vector tests must hold exactly the bytes of the table above.
+
+#ifdef QRVL_SSE2
+namespace detail {
+
+inline __m128i SyntaxBytes(__m128i v) {
+    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    return _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+}
+
+inline __m128i EscapedBytes(__m128i v) {
+    // 160 to 255: max(v, 160) == v, unsigned.
+    __m128i hit = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(160))), v);
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    return _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+}
+
+} // namespace detail
+#endif
+
+template <std::uint8_t Mask>
+inline const unsigned char* FindClass(const unsigned char* p, const unsigned char* end) {
+    static_assert((Mask & ~(ClassSyntax | ClassEscaped)) == 0, "only these classes have a vector test");
+#ifdef QRVL_SSE2
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_setzero_si128();
+        if constexpr ((Mask & ClassSyntax) != 0) hit = _mm_or_si128(hit, detail::SyntaxBytes(v));
+        if constexpr ((Mask & ClassEscaped) != 0) hit = _mm_or_si128(hit, detail::EscapedBytes(v));
+        if (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit)); bits != 0) return p + std::countr_zero(bits);
+        p += 16;
+    }
+#endif
+    while (p < end && (ByteClasses[*p] & Mask) == 0) ++p;
+    return p;
+}
 
 } // namespace qrvl

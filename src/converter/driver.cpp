@@ -20,18 +20,27 @@ TextWriter writer;
 
 bool HoldsText() { return listMode != ListMode::None || formattingState.inTable != 0; }
 
+// Writes one character's escape; for a byte that needs none, the byte.
+inline void PutEscape(TextWriter& w, unsigned char c) {
+    const EscapeText& e = EscapeTable[c];
+    if (c != '\n' && WriterBufferSize - w.used >= sizeof e.text) {
+        // A fixed-size copy: only e.length of the bytes count.
+        std::memcpy(w.buffer + w.used, e.text, sizeof e.text);
+        w.used += e.length;
+    } else {
+        WriteBytes(w, e.text, e.length);
+    }
+}
+
 // Writes a run of characters with the escaping of WriteEscaped.
 void WriteEscapedRun(const unsigned char* p, std::size_t n) {
     TextWriter& w = *outputFile;
     const unsigned char* stop = p + n;
     while (p < stop) {
         const unsigned char* run = p;
-        while (p < stop && (ByteClasses[*p] & ClassEscaped) == 0) ++p;
+        p = FindClass<ClassEscaped>(p, stop);
         if (p > run) WritePlainBytes(w, reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (p < stop) {
-            const EscapeText& e = EscapeTable[*p++];
-            WriteBytes(w, e.text, e.length);
-        }
+        if (p < stop) PutEscape(w, *p++);
     }
 }
 
@@ -48,10 +57,24 @@ ConvertStatus RouteRun(const unsigned char* p, std::size_t n) {
 // the following bytes of the buffer up to the next byte the loop acts on.
 ConvertStatus RouteTextRun(TextReader& in) {
     const unsigned char* start = in.cur - 1;
-    const unsigned char* p = in.cur;
-    while (p < in.end && (ByteClasses[*p] & ClassSyntax) == 0) ++p;
+    if (formattingState.destination != DestinationMode::Normal || HoldsText()) {
+        const unsigned char* end = FindClass<ClassSyntax>(in.cur, in.end);
+        in.cur = end;
+        return RouteRun(start, static_cast<std::size_t>(end - start));
+    }
+    // Straight to the output: one pass finds both the run's end and the
+    // bytes to escape (LF ends the run, so none is written here).
+    TextWriter& w = *outputFile;
+    const unsigned char* p = start;
+    for (;;) {
+        const unsigned char* run = p;
+        p = FindClass<ClassSyntax | ClassEscaped>(p, in.end);
+        if (p > run) WritePlainBytes(w, reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (p == in.end || (ByteClasses[*p] & ClassSyntax) != 0) break;
+        PutEscape(w, *p++);
+    }
     in.cur = p;
-    return RouteRun(start, static_cast<std::size_t>(p - start));
+    return ConvertStatus::Ok;
 }
 
 // The byte just read starts binary data: route as much of the run as the
@@ -135,8 +158,7 @@ ConvertStatus RouteChar(unsigned char c) {
 }
 
 ConvertStatus WriteEscaped(unsigned char c) {
-    const EscapeText& e = EscapeTable[c];
-    WriteBytes(*outputFile, e.text, e.length);
+    PutEscape(*outputFile, c);
     return ConvertStatus::Ok;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "../textio/text_reader.h"
+#include "byte_class.h"
 #include "driver.h"
 #include "properties.h"
 #include "state.h"
@@ -125,10 +126,15 @@ namespace {
 
 constexpr std::size_t IndexSize = 256; // power of two, under 40% full
 
-constexpr std::size_t HashKeyword(std::string_view k) {
-    std::size_t h = 2166136261u;
-    for (char c : k) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h & (IndexSize - 1);
+// FNV-1a, one step per letter, so the control-word reader can hash the
+// letters while it scans them.
+constexpr std::uint32_t HashStart = 2166136261u;
+constexpr std::uint32_t HashStep(std::uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+
+constexpr std::uint32_t HashKeyword(std::string_view k) {
+    std::uint32_t h = HashStart;
+    for (char c : k) h = HashStep(h, static_cast<unsigned char>(c));
+    return h;
 }
 
 struct KeywordIndex {
@@ -138,7 +144,7 @@ struct KeywordIndex {
 constexpr KeywordIndex BuildKeywordIndex() {
     KeywordIndex index{};
     for (std::size_t row = 0; row < KeywordCount; ++row) {
-        std::size_t h = HashKeyword(KeywordTable[row].keyword);
+        std::size_t h = HashKeyword(KeywordTable[row].keyword) & (IndexSize - 1);
         while (index.slot[h] != 0) h = (h + 1) & (IndexSize - 1);
         index.slot[h] = static_cast<std::int16_t>(row + 1);
     }
@@ -156,21 +162,98 @@ static_assert(KeywordsUnique(), "two keyword rows share a keyword");
 
 constexpr KeywordIndex keywordIndex = BuildKeywordIndex();
 
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// Keywords are at most a few letters: a plain loop beats a call to memcmp.
+bool SameKeyword(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
-} // namespace
-
-const KeywordEntry* FindKeyword(std::string_view keyword) {
-    for (std::size_t h = HashKeyword(keyword);; h = (h + 1) & (IndexSize - 1)) {
+const KeywordEntry* FindHashed(std::string_view keyword, std::uint32_t hash) {
+    for (std::size_t h = hash & (IndexSize - 1);; h = (h + 1) & (IndexSize - 1)) {
         int slot = keywordIndex.slot[h];
         if (slot == 0) return nullptr;
         const KeywordEntry& row = KeywordTable[slot - 1];
-        if (row.keyword == keyword) return &row;
+        if (SameKeyword(row.keyword, keyword)) return &row;
     }
 }
 
+ConvertStatus TranslateHashed(std::string_view keyword, std::uint32_t hash, std::int32_t parameter, bool hasParameter) {
+    const KeywordEntry* row = FindHashed(keyword, hash);
+    if (row == nullptr) {
+        if (skipUnknownDestination != 0) formattingState.destination = DestinationMode::Discard;
+        skipUnknownDestination = 0;
+        return ConvertStatus::Ok;
+    }
+    skipUnknownDestination = 0;
+    return TranslateRow(*row, parameter, hasParameter);
+}
+
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// A control word read straight from the reader's buffer.
+struct BufferedWord {
+    const unsigned char* name;
+    std::size_t length;
+    std::uint32_t hash;
+    bool negative;
+    bool hasParameter;
+    std::uint32_t value;
+    const unsigned char* next; // where the byte loop goes on
+};
+
+// Scans a control word whose letters, parameter and ending byte all lie in
+// the buffer, without moving the reader. False when the word is not a
+// control word, is longer than the name buffer, or runs to the buffer's end:
+// the byte-wise reader then takes it (also across a refill).
+bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
+    const unsigned char* p = in.cur;
+    const unsigned char* const end = in.end;
+    if (p == end || (ByteClasses[*p] & ClassLetter) == 0) return false;
+    w.name = p;
+    std::uint32_t hash = HashStart;
+    do {
+        hash = HashStep(hash, *p);
+        ++p;
+    } while (p < end && (ByteClasses[*p] & ClassLetter) != 0);
+    if (p == end || static_cast<std::size_t>(p - w.name) > MaxKeywordLetters) return false;
+    w.length = static_cast<std::size_t>(p - w.name);
+    w.hash = hash;
+    w.negative = *p == '-';
+    if (w.negative && ++p == end) return false;
+    w.hasParameter = (ByteClasses[*p] & ClassDigit) != 0;
+    w.value = 0;
+    if (w.hasParameter) {
+        // Every digit counts, in 32-bit arithmetic that wraps.
+        std::uint32_t value = 0;
+        do {
+            value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+            ++p;
+        } while (p < end && (ByteClasses[*p] & ClassDigit) != 0);
+        if (p == end) return false;
+        w.value = value;
+    }
+    w.next = *p == ' ' ? p + 1 : p;
+    return true;
+}
+
+} // namespace
+
+const KeywordEntry* FindKeyword(std::string_view keyword) { return FindHashed(keyword, HashKeyword(keyword)); }
+
 ConvertStatus ParseControlWord(TextReader& in) {
+    if (BufferedWord w; ScanBufferedWord(in, w)) {
+        in.cur = w.next;
+        std::int32_t parameter = 0;
+        if (w.hasParameter) {
+            lastParameter = static_cast<std::int32_t>(w.value);
+            parameter = static_cast<std::int32_t>(w.negative ? 0u - w.value : w.value);
+        }
+        return TranslateHashed(std::string_view(reinterpret_cast<const char*>(w.name), w.length), w.hash, parameter,
+                               w.hasParameter);
+    }
     int c = ReadByte(in);
     if (c < 0) return ConvertStatus::EndOfFile;
     char name[MaxKeywordLetters + 1];
@@ -208,14 +291,7 @@ ConvertStatus ParseControlWord(TextReader& in) {
 }
 
 ConvertStatus TranslateKeyword(std::string_view keyword, std::int32_t parameter, bool hasParameter) {
-    const KeywordEntry* row = FindKeyword(keyword);
-    if (row == nullptr) {
-        if (skipUnknownDestination != 0) formattingState.destination = DestinationMode::Discard;
-        skipUnknownDestination = 0;
-        return ConvertStatus::Ok;
-    }
-    skipUnknownDestination = 0;
-    return TranslateRow(*row, parameter, hasParameter);
+    return TranslateHashed(keyword, HashKeyword(keyword), parameter, hasParameter);
 }
 
 ConvertStatus TranslateRow(const KeywordEntry& row, std::int32_t parameter, bool hasParameter) {
