@@ -1,0 +1,124 @@
+#include "batch_plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace qrvl::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::uintmax_t SizeOf(const fs::path& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// Every .rtf file under root, in name order; links to folders are not
+// followed, so a loop of links cannot trap the walk.
+std::vector<fs::path> RtfFilesUnder(const fs::path& root) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && EndsWithNoCase(it->path().filename().string(), ".rtf")) {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void AddFile(BatchPlan& plan, const fs::path& input, const fs::path& output) {
+    PlannedFile file;
+    file.input = input.string();
+    file.output = output.string();
+    file.size = SizeOf(input);
+    plan.files.push_back(std::move(file));
+}
+
+// The output of input under -o dir: dir/relative/name.html.
+fs::path OutputIn(const std::string& outputDir, const fs::path& relative) {
+    return fs::path(outputDir) / DefaultOutput(relative.string());
+}
+
+// Two inputs must not write one page: the later one is refused.
+void RefuseSharedOutputs(BatchPlan& plan) {
+    std::set<fs::path> taken;
+    for (auto& file : plan.files) {
+        if (file.refused != ConvertStatus::Ok) continue;
+        std::error_code ec;
+        fs::path key = fs::absolute(file.output, ec).lexically_normal();
+        if (!taken.insert(key).second) {
+            file.refused = ConvertStatus::OutputOpenFailed;
+            file.reason = file.output + " is also the output of an earlier input";
+        }
+    }
+}
+
+} // namespace
+
+std::string DefaultOutput(const std::string& input) {
+    std::size_t slash = input.find_last_of("/\\");
+    std::size_t dot = input.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) return input.substr(0, dot) + ".html";
+    return input + ".html";
+}
+
+bool HasPageExtension(const std::string& name) {
+    return EndsWithNoCase(name, ".html") || EndsWithNoCase(name, ".htm");
+}
+
+std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
+    const auto& operands = options.operands;
+    if (operands.empty()) return "convert needs an input file";
+
+    if (operands.size() == 2 && options.outputDir.empty() && !options.recursive && HasPageExtension(operands[1]) &&
+        !IsFolder(operands[1])) {
+        AddFile(plan, operands[0], operands[1]);
+        return {};
+    }
+
+    plan.batch = operands.size() > 1;
+    for (const auto& operand : operands) {
+        if (IsFolder(operand)) {
+            plan.batch = true;
+            if (!options.recursive) {
+                PlannedFile file;
+                file.input = operand;
+                file.refused = ConvertStatus::InputOpenFailed;
+                file.reason = "is a folder (use -r to convert the .rtf files in it)";
+                plan.files.push_back(std::move(file));
+                continue;
+            }
+            for (const auto& input : RtfFilesUnder(operand)) {
+                fs::path output = options.outputDir.empty() ? fs::path(DefaultOutput(input.string()))
+                                                            : OutputIn(options.outputDir, input.lexically_relative(operand));
+                AddFile(plan, input, output);
+            }
+            continue;
+        }
+        fs::path output = options.outputDir.empty() ? fs::path(DefaultOutput(operand))
+                                                    : OutputIn(options.outputDir, fs::path(operand).filename());
+        AddFile(plan, operand, output);
+    }
+    RefuseSharedOutputs(plan);
+    return {};
+}
+
+} // namespace qrvl::cli

@@ -1,0 +1,23 @@
+// The command line of `qrvl convert`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qrvl::cli {
+
+struct ConvertOptions {
+    std::vector<std::string> operands; // inputs, and maybe the output of the two-name form
+    std::string outputDir;             // -o DIR; empty when not given
+    bool recursive = false;            // -r
+    bool quiet = false;                // -q
+    int jobs = 1;                      // -j N
+};
+
+inline constexpr int MaxJobs = 256;
+
+// Reads argv[first..argc) into options. Options may stand anywhere; "--"
+// ends them. Returns an empty text, or what is wrong with the command line.
+std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions& options);
+
+} // namespace qrvl::cli

@@ -1,0 +1,47 @@
+#include "usage.h"
+
+#include <cstdio>
+
+namespace qrvl::cli {
+
+const char* const Usage =
+    "usage: qrvl convert [-r] [-o DIR] [-j N] [-q] INPUT...\n"
+    "       qrvl convert INPUT.rtf OUTPUT.html\n"
+    "       qrvl open PATH\n"
+    "       qrvl --help | --version\n";
+
+const char* const Help =
+    "qrvl converts RTF documents into HTML pages.\n"
+    "\n"
+    "  qrvl convert INPUT.rtf [OUTPUT.html]\n"
+    "      Convert one file; the default output is INPUT's name with .html.\n"
+    "      A second name is the output when it ends in .html or .htm and is\n"
+    "      not an existing folder.\n"
+    "  qrvl convert [options] INPUT...\n"
+    "      Convert every INPUT, each to its name with .html, and go on past\n"
+    "      a file that fails. Options:\n"
+    "        -o, --output-dir DIR  write the pages into DIR (made if missing)\n"
+    "        -r, --recursive       an INPUT folder gives every .rtf file under it\n"
+    "        -j, --jobs N          convert N files at a time (separate processes)\n"
+    "        -q, --quiet           no progress line and no summary, errors only\n"
+    "  qrvl open PATH\n"
+    "      Ask the running browser (DDE service NETSCAPE) to open PATH as a\n"
+    "      file:/// URL, then to come to the front. Each request that goes out\n"
+    "      prints one line: empty when DDE reported no error, else the error's\n"
+    "      name (NO_CONV_ESTABLISHED: no browser answered). Exit status 0.\n"
+    "  qrvl --help      Show this text.\n"
+    "  qrvl --version   Show the version.\n"
+    "\n"
+    "Exit status of convert: the conversion status of the first input that\n"
+    "failed, in command-line order, or 0 when all converted (0 Ok,\n"
+    "1 StackUnderflow, 2 StackOverflow, 3 UnmatchedBrace, 4 InvalidHex,\n"
+    "5 BadTable, 6 BadReaderMode, 7 EndOfFile, 8 InputOpenFailed,\n"
+    "9 OutputOpenFailed); 70 when a conversion process died; 64 for a\n"
+    "command line it cannot use.\n";
+
+int UsageError(const char* what) {
+    std::fprintf(stderr, "qrvl: %s\n%s", what, Usage);
+    return ExitUsage;
+}
+
+} // namespace qrvl::cli

@@ -1,0 +1,30 @@
+# CPack: a .deb on Linux (library, header, CMake and pkg-config files, the
+# qrvl tool); the Windows zip is made from the 32-bit DLL build.
+set(CPACK_PACKAGE_NAME "qrvl0032")
+set(CPACK_PACKAGE_VENDOR "qrvl0032 developers")
+set(CPACK_PACKAGE_CONTACT "qrvl0032 developers <qrvl0032-devel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "RTF to HTML converter library and command-line tool")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "text")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "RTF to HTML converter library and command-line tool
+ libqrvl0032 turns RTF documents into HTML pages in one pass, reads text
+ files line by line through a small C API, and asks a browser to open a
+ local file. The package holds the shared library, its C header, CMake and
+ pkg-config files, and the qrvl command-line tool.")
+# Library dependencies (libc, libstdc++, libgcc) come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+
+if(NOT CPACK_GENERATOR)
+  if(WIN32)
+    set(CPACK_GENERATOR "ZIP")
+  else()
+    set(CPACK_GENERATOR "DEB")
+  endif()
+endif()
+include(CPack)
