@@ -74,9 +74,11 @@ void RefuseSharedOutputs(BatchPlan& plan) {
 } // namespace
 
 std::string DefaultOutput(const std::string& input) {
+    // A dot that starts the file name (".notes") begins no extension.
     std::size_t slash = input.find_last_of("/\\");
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::size_t dot = input.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) return input.substr(0, dot) + ".html";
+    if (dot != std::string::npos && dot > nameStart) return input.substr(0, dot) + ".html";
     return input + ".html";
 }
 

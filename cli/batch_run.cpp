@@ -1,12 +1,14 @@
 #include "batch_run.h"
 
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <map>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "converter/driver.h"
 
@@ -36,6 +38,7 @@ void Finish(const PlannedFile& file, const FileResult& result, Progress& progres
     ProgressFileDone(progress, file.size);
 }
 
+#ifndef _WIN32
 FileResult ResultOf(int waitStatus) {
     FileResult result;
     if (WIFEXITED(waitStatus)) {
@@ -64,11 +67,21 @@ bool ReapOne(const BatchPlan& plan, std::map<pid_t, std::size_t>& running, std::
     Finish(plan.files[index], results[index], progress, report);
     return true;
 }
+#endif
 
 } // namespace
 
 std::vector<FileResult> RunBatch(const BatchPlan& plan, int jobs, Progress& progress, const FailureReport& report) {
     std::vector<FileResult> results(plan.files.size());
+#ifdef _WIN32
+    // No fork here: one file after another.
+    (void)jobs;
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        const auto& file = plan.files[i];
+        results[i].status = file.refused != ConvertStatus::Ok ? file.refused : ConvertOne(file);
+        Finish(file, results[i], progress, report);
+    }
+#else
     std::map<pid_t, std::size_t> running;
     bool parallel = jobs > 1 && plan.files.size() > 1;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
@@ -101,6 +114,7 @@ std::vector<FileResult> RunBatch(const BatchPlan& plan, int jobs, Progress& prog
     }
     while (ReapOne(plan, running, results, progress, report)) {
     }
+#endif
     return results;
 }
 

@@ -1,7 +1,5 @@
 #include "convert_command.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,14 @@
 #include "progress.h"
 #include "summary.h"
 #include "usage.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define QRVL_STDERR_IS_TERMINAL() (_isatty(_fileno(stderr)) != 0)
+#else
+#include <unistd.h>
+#define QRVL_STDERR_IS_TERMINAL() (isatty(STDERR_FILENO) == 1)
+#endif
 
 namespace qrvl::cli {
 
@@ -47,7 +53,7 @@ int RunConvert(int argc, char** argv) {
     if (auto error = PlanBatch(options, plan); !error.empty()) return UsageError(error.c_str());
 
     bool talk = plan.batch && !options.quiet;
-    Progress progress = StartProgress(talk && isatty(STDERR_FILENO) == 1, plan.files.size());
+    Progress progress = StartProgress(talk && QRVL_STDERR_IS_TERMINAL(), plan.files.size());
     auto results = RunBatch(plan, options.jobs, progress, [&](const PlannedFile& file, const FileResult& result) {
         ReportFailure(progress, file, result);
     });

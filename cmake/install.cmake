@@ -23,24 +23,43 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032ConfigVersion.cmake
   DESTINATION ${QRVL_CMAKE_DIR})
 
-# The .pc file finds the prefix from its own place, so the tree stays
-# relocatable (cmake --install --prefix, DESTDIR, the .deb).
+# The .pc file names the prefix the tree is installed under, which is known
+# only at install time (cmake --install --prefix, the .deb's /usr): the
+# configure step fills in the rest and leaves @QRVL_PC_PREFIX@ for then.
 set(QRVL_PC_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(QRVL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  set(QRVL_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
-  set(QRVL_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+if(IS_ABSOLUTE "${QRVL_PC_DIR}")
+  set(_qrvl_pc_destination "${QRVL_PC_DIR}")
 else()
-  file(RELATIVE_PATH _qrvl_up "/root/${QRVL_PC_DIR}" "/root")
-  string(REGEX REPLACE "/$" "" _qrvl_up "${_qrvl_up}")
-  set(QRVL_PC_PREFIX "\${pcfiledir}/${_qrvl_up}")
-  set(QRVL_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-  set(QRVL_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+  set(_qrvl_pc_destination "\${CMAKE_INSTALL_PREFIX}/${QRVL_PC_DIR}")
 endif()
-configure_file(cmake/qrvl0032.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032.pc DESTINATION ${QRVL_PC_DIR})
+set(QRVL_PC_PREFIX "@QRVL_PC_PREFIX@")
+foreach(_qrvl_dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_qrvl_dir}}")
+    set(QRVL_PC_${_qrvl_dir} "${CMAKE_INSTALL_${_qrvl_dir}}")
+  else()
+    set(QRVL_PC_${_qrvl_dir} "\${prefix}/${CMAKE_INSTALL_${_qrvl_dir}}")
+  endif()
+endforeach()
+configure_file(cmake/qrvl0032.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032.pc.in @ONLY)
+install(CODE "
+  get_filename_component(QRVL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/qrvl0032.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/pc/qrvl0032.pc\" @ONLY)
+  file(INSTALL DESTINATION \"${_qrvl_pc_destination}\" TYPE FILE
+       FILES \"${CMAKE_CURRENT_BINARY_DIR}/pc/qrvl0032.pc\")
+")
 
 if(QRVL_BUILD_CLI)
   install(TARGETS qrvl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES cli/qrvl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Manual pages go out compressed, as Debian's man expects them.
+  find_program(QRVL_GZIP gzip)
+  if(QRVL_GZIP)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/cli/qrvl.1 ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1
+      COMMAND ${QRVL_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1
+      DEPENDS cli/qrvl.1 VERBATIM)
+    add_custom_target(qrvl_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES cli/qrvl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()

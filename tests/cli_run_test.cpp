@@ -1,0 +1,218 @@
+// The built qrvl tool run as a user runs it: exit statuses, messages, the
+// pages it writes, many files and folders, parallel jobs, and the progress
+// line that only a terminal gets.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace qrvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+[[noreturn]] void ExecQrvl(const fs::path& cwd, const std::vector<std::string>& args) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    std::string program = QRVL_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// stdout and stderr go to files: neither is a terminal.
+ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args) {
+    TempDir capture;
+    auto outPath = capture / "out", errPath = capture / "err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        ExecQrvl(cwd, args);
+    }
+    ToolRun run;
+    run.exit = WaitFor(pid);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+// stdout and stderr on one pseudo-terminal.
+ToolRun RunQrvlOnTerminal(const fs::path& cwd, const std::vector<std::string>& args) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) ExecQrvl(cwd, args);
+    ToolRun run;
+    if (pid < 0) return run;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            run.err.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break; // EIO once the child has closed its side
+        }
+    }
+    close(master);
+    run.exit = WaitFor(pid);
+    return run;
+}
+
+constexpr const char* Good = "{\\rtf1 {\\b hi}\\par}";
+constexpr const char* Open = "{\\rtf1 {\\b hi}";    // UnmatchedBrace, 3
+constexpr const char* Extra = "{\\rtf1 hi}}";       // StackUnderflow, 1
+
+// A folder of inputs each case starts from: two good files, two that fail,
+// and a folder tree for -r.
+void MakeInputs(const fs::path& dir) {
+    WriteFile(dir / "good.rtf", Good);
+    WriteFile(dir / "also.rtf", Good);
+    WriteFile(dir / "open.rtf", Open);
+    WriteFile(dir / "extra.rtf", Extra);
+    fs::create_directories(dir / "tree/deep");
+    WriteFile(dir / "tree/one.rtf", Good);
+    WriteFile(dir / "tree/deep/two.rtf", Good);
+    WriteFile(dir / "tree/deep/bad.rtf", Open);
+    WriteFile(dir / "tree/readme.txt", "not rtf");
+    WriteFile(dir / "notes.html", Good);
+}
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> errHas;    // substrings stderr must hold
+    std::vector<std::string> errHasNot; // substrings stderr must not hold
+    std::vector<std::string> pages;     // files that must exist afterwards
+    std::vector<std::string> noPages;   // files that must not
+};
+
+TEST(QrvlTool, ConvertsAndReports) {
+    const std::string summaryMark = " files: ";
+    const CliCase cases[] = {
+        {"single file keeps the plain form", {"convert", "good.rtf"}, 0, {}, {summaryMark}, {"good.html"}, {}},
+        {"single failure exits with its status", {"convert", "open.rtf"}, 3,
+         {"qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n"}, {summaryMark}, {"open.html"}, {}},
+        {"missing single input", {"convert", "none.rtf"}, 8, {"qrvl: none.rtf: InputOpenFailed:"}, {}, {}, {}},
+        {"two names with a page name", {"convert", "good.rtf", "page.HTM"}, 0, {}, {summaryMark}, {"page.HTM"}, {"good.html"}},
+        {"two inputs", {"convert", "good.rtf", "also.rtf"}, 0, {"qrvl: 2 files: 2 converted, 0 failed\n"}, {},
+         {"good.html", "also.html"}, {}},
+        {"goes on past failures, exits with the first", {"convert", "good.rtf", "extra.rtf", "open.rtf", "also.rtf"}, 1,
+         {"qrvl: extra.rtf: StackUnderflow:", "qrvl: open.rtf: UnmatchedBrace:",
+          "qrvl: 4 files: 2 converted, 2 failed (1 StackUnderflow, 1 UnmatchedBrace)\n"},
+         {}, {"good.html", "also.html", "extra.html", "open.html"}, {}},
+        {"output folder is made", {"convert", "good.rtf", "also.rtf", "-o", "out/pages"}, 0, {}, {},
+         {"out/pages/good.html", "out/pages/also.html"}, {"good.html"}},
+        {"folder needs -r", {"convert", "tree"}, 8, {"qrvl: tree: InputOpenFailed: is a folder (use -r", "0 converted, 1 failed"},
+         {}, {}, {"tree/one.html"}},
+        {"recursive into an output folder", {"convert", "-r", "tree", "-o", "out"}, 3,
+         {"qrvl: tree/deep/bad.rtf: UnmatchedBrace:", "qrvl: 3 files: 2 converted, 1 failed (1 UnmatchedBrace)\n"},
+         {"readme"}, {"out/one.html", "out/deep/two.html", "out/deep/bad.html"}, {"out/readme.html", "tree/one.html"}},
+        {"recursive in place", {"convert", "-r", "tree"}, 3, {}, {}, {"tree/one.html", "tree/deep/two.html"}, {}},
+        {"parallel jobs give the same result", {"convert", "-j", "3", "good.rtf", "extra.rtf", "open.rtf", "also.rtf", "-o", "par"}, 1,
+         {"qrvl: extra.rtf: StackUnderflow:", "qrvl: open.rtf: UnmatchedBrace:",
+          "qrvl: 4 files: 2 converted, 2 failed (1 StackUnderflow, 1 UnmatchedBrace)\n"},
+         {}, {"par/good.html", "par/also.html"}, {}},
+        {"quiet keeps errors only", {"convert", "-q", "good.rtf", "open.rtf"}, 3, {"qrvl: open.rtf: UnmatchedBrace:"},
+         {summaryMark}, {"good.html"}, {}},
+        {"a shared output is refused", {"convert", "good.rtf", "tree/../good.rtf"}, 9,
+         {"qrvl: tree/../good.rtf: OutputOpenFailed: tree/../good.html is also the output of an earlier input"}, {}, {"good.html"}, {}},
+        {"a page never replaces its input", {"convert", "notes.html", "good.rtf"}, 9,
+         {"qrvl: notes.html: OutputOpenFailed:"}, {}, {"good.html"}, {}},
+        {"output folder that is a file", {"convert", "good.rtf", "-o", "good.rtf/x"}, 9, {"cannot make the output folder"}, {}, {}, {"good.html"}},
+        {"bad option", {"convert", "-z", "good.rtf"}, 64, {"qrvl: unknown option '-z'\nusage:"}, {}, {}, {"good.html"}},
+        {"no input", {"convert", "-r"}, 64, {"qrvl: convert needs an input file\n"}, {}, {}, {}},
+        {"bad job count", {"convert", "-j", "0", "good.rtf"}, 64, {"-j needs a number"}, {}, {}, {"good.html"}},
+        {"no command", {}, 64, {"qrvl: no command given\n"}, {}, {}, {}},
+        {"unknown command", {"frobnicate"}, 64, {"qrvl: unknown command 'frobnicate'\n"}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeInputs(dir.path());
+        ToolRun run = RunQrvl(dir.path(), c.args);
+        EXPECT_EQ(c.exit, run.exit) << c.name << "\n" << run.err;
+        EXPECT_EQ("", run.out) << c.name;
+        for (const auto& s : c.errHas) EXPECT_NE(std::string::npos, run.err.find(s)) << c.name << ": no '" << s << "' in\n" << run.err;
+        for (const auto& s : c.errHasNot) EXPECT_EQ(std::string::npos, run.err.find(s)) << c.name << ": '" << s << "' in\n" << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find('\r')) << c.name << ": a progress line without a terminal";
+        for (const auto& p : c.pages) EXPECT_TRUE(fs::exists(dir / p)) << c.name << ": " << p;
+        for (const auto& p : c.noPages) EXPECT_FALSE(fs::exists(dir / p)) << c.name << ": " << p;
+        EXPECT_EQ(Good, ReadFile(dir / "notes.html")) << c.name << ": an input was overwritten";
+    }
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(text.substr(start, nl - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(QrvlTool, ParallelPagesMatchSerialOnes) {
+    TempDir dir;
+    MakeInputs(dir.path());
+    std::vector<std::string> inputs = {"good.rtf", "open.rtf", "extra.rtf", "tree/one.rtf", "tree/deep/bad.rtf"};
+    std::vector<std::string> serial = {"convert", "-q", "-o", "serial"}, parallel = {"convert", "-q", "-j", "4", "-o", "parallel"};
+    serial.insert(serial.end(), inputs.begin(), inputs.end());
+    parallel.insert(parallel.end(), inputs.begin(), inputs.end());
+    ToolRun a = RunQrvl(dir.path(), serial);
+    ToolRun b = RunQrvl(dir.path(), parallel);
+    EXPECT_EQ(3, a.exit); // open.rtf is the first to fail
+    EXPECT_EQ(a.exit, b.exit);
+    EXPECT_EQ(SortedLines(a.err), SortedLines(b.err));
+    for (const char* page : {"good.html", "open.html", "extra.html", "one.html", "bad.html"}) {
+        EXPECT_EQ(ReadFile(dir / "serial" / page), ReadFile(dir / "parallel" / page)) << page;
+    }
+}
+
+TEST(QrvlTool, ProgressLineOnlyOnATerminal) {
+    TempDir dir;
+    MakeInputs(dir.path());
+    ToolRun tty = RunQrvlOnTerminal(dir.path(), {"convert", "-r", "tree", "good.rtf"});
+    EXPECT_EQ(3, tty.exit) << tty.err;
+    EXPECT_NE(std::string::npos, tty.err.find("\r\033[Kqrvl: 1/4 files, ")) << tty.err;
+    EXPECT_NE(std::string::npos, tty.err.find("/s")) << tty.err;
+    EXPECT_NE(std::string::npos, tty.err.find("qrvl: 4 files: 3 converted, 1 failed")) << tty.err;
+
+    ToolRun quiet = RunQrvlOnTerminal(dir.path(), {"convert", "-q", "-r", "tree", "good.rtf"});
+    EXPECT_EQ(3, quiet.exit);
+    EXPECT_EQ(std::string::npos, quiet.err.find("files")) << quiet.err;
+
+    ToolRun pipe = RunQrvl(dir.path(), {"convert", "-r", "tree", "good.rtf"});
+    EXPECT_EQ(3, pipe.exit);
+    EXPECT_EQ(std::string::npos, pipe.err.find("/4 files")) << pipe.err;
+    EXPECT_EQ(std::string::npos, pipe.err.find('\033')) << pipe.err;
+}
+
+} // namespace
+} // namespace qrvl::test

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Packages: the installed tree and the .deb, each used by the consumer in
+# examples/consumer through its CMake package and through pkg-config.
+# The .deb is removed again at the end, so the machine stays as it was.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tools/deps.sh cmake ninja-build g++ pkgconf dpkg-dev binutils file
+
+root=$PWD
+build=build/pkg
+work=$(mktemp -d)
+pkg_was_installed=no
+dpkg-query -W -f='${Status}' qrvl0032 2>/dev/null | grep -q "install ok installed" && pkg_was_installed=yes
+cleanup() {
+  if [ "$pkg_was_installed" = no ] && dpkg-query -W -f='${Status}' qrvl0032 2>/dev/null | grep -q "install ok installed"; then
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq --purge -o DPkg::Lock::Timeout=300 qrvl0032 >/dev/null
+    echo "removed the qrvl0032 package again"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+example=examples/example.rtf
+expected=examples/example.html
+
+cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQRVL_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build $build
+sh tests/loader/check_elf_exports.sh $build/libqrvl0032.so
+soname=$(readelf -d $build/libqrvl0032.so | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libqrvl0032.so.1 ] || { echo "SONAME is '$soname', expected libqrvl0032.so.1"; exit 1; }
+
+# Builds the consumer both ways against the library found through
+# PREFIX_PATH / PKG_CONFIG_PATH, runs it on the example, compares the page.
+consumer_both_ways() {
+  local label=$1 prefix=$2 pcdir=$3 libdir=$4
+  for way in cmake pkg-config; do
+    local dir=$work/consumer-$label-$way
+    local flags=(-DCMAKE_BUILD_TYPE=Release)
+    [ -n "$prefix" ] && flags+=(-DCMAKE_PREFIX_PATH="$prefix")
+    [ $way = pkg-config ] && flags+=(-DQRVL_USE_PKG_CONFIG=ON)
+    PKG_CONFIG_PATH=$pcdir cmake -S examples/consumer -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+    cmake --build "$dir" >/dev/null
+    LD_LIBRARY_PATH=$libdir "$dir/rtf2html" $example "$dir/example.html"
+    cmp "$dir/example.html" $expected
+    echo "consumer ($label, $way): converted the example"
+  done
+  # And with a plain compiler line.
+  PKG_CONFIG_PATH=$pcdir cc examples/consumer/rtf2html.c $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs qrvl0032) \
+    -o "$work/rtf2html-$label"
+  LD_LIBRARY_PATH=$libdir "$work/rtf2html-$label" $example "$work/cc-$label.html"
+  cmp "$work/cc-$label.html" $expected
+  echo "consumer ($label, cc + pkg-config): converted the example"
+}
+
+# 1. The installed tree, in a folder of its own.
+tree=$work/tree
+cmake --install $build --prefix "$tree" >/dev/null
+libdir=$(dirname "$(find "$tree" -name 'libqrvl0032.so' | head -1)")
+for f in include/qrvl0032.h bin/qrvl share/man/man1/qrvl.1.gz; do test -f "$tree/$f" || { echo "missing in the tree: $f"; exit 1; }; done
+for f in libqrvl0032.so.1 libqrvl0032.so.1.0.0 pkgconfig/qrvl0032.pc cmake/qrvl0032/qrvl0032Config.cmake; do
+  test -e "$libdir/$f" || { echo "missing in the tree: $libdir/$f"; exit 1; }
+done
+"$tree/bin/qrvl" --version
+# The .pc names the tree itself, so C++ users get no -I/usr/include.
+grep -qx "prefix=$tree" "$libdir/pkgconfig/qrvl0032.pc"
+consumer_both_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
+
+# 2. The .deb, installed with apt-get.
+(cd $build && cpack -G DEB >/dev/null)
+deb=$(ls $build/packages/qrvl0032_*.deb)
+dpkg-deb --field "$deb" Package Version Depends
+dpkg-deb --contents "$deb" | awk '{print $6}' | grep -E 'qrvl|\.pc$|Config' 
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$root/$deb" >/dev/null
+qrvl --version
+test "$(pkg-config --variable=prefix qrvl0032)" = /usr
+qrvl convert $example "$work/deb.html"
+cmp "$work/deb.html" $expected
+test -f /usr/share/man/man1/qrvl.1.gz
+consumer_both_ways deb "" "" ""
+echo "packages: tree and .deb checked"
