@@ -123,64 +123,82 @@ namespace {
 // ---- Lookup: an open-addressing hash index over KeywordTable, built at
 // compile time from the table itself. Keywords are unique, so it yields the
 // row the linear search would.
+//
+// A name is looked up by its key: its bytes, zero-padded to 16. Letters are
+// never zero, so equal keys mean equal names; a name too long for a key gets
+// NoKey, which no row has.
 
-constexpr std::size_t IndexSize = 256; // power of two, under 40% full
+struct NameKey {
+    std::uint64_t lo;
+    std::uint64_t hi;
+    friend constexpr bool operator==(const NameKey&, const NameKey&) = default;
+};
 
-// FNV-1a, one step per letter, so the control-word reader can hash the
-// letters while it scans them.
-constexpr std::uint32_t HashStart = 2166136261u;
-constexpr std::uint32_t HashStep(std::uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+constexpr std::size_t KeyBytes = 16;
+constexpr NameKey NoKey{~std::uint64_t{0}, ~std::uint64_t{0}};
 
-constexpr std::uint32_t HashKeyword(std::string_view k) {
-    std::uint32_t h = HashStart;
-    for (char c : k) h = HashStep(h, static_cast<unsigned char>(c));
-    return h;
+constexpr NameKey KeyOf(std::string_view name) {
+    if (name.size() > KeyBytes) return NoKey;
+    NameKey key{0, 0};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        std::uint64_t byte = static_cast<unsigned char>(name[i]);
+        if (i < 8) {
+            key.lo |= byte << (8 * i);
+        } else {
+            key.hi |= byte << (8 * (i - 8));
+        }
+    }
+    return key;
+}
+
+constexpr std::size_t IndexBits = 8;
+constexpr std::size_t IndexSize = std::size_t{1} << IndexBits; // under 40% full
+
+constexpr std::size_t SlotOf(NameKey key) {
+    std::uint64_t mixed = key.lo * 0x9E3779B97F4A7C15u ^ key.hi * 0xC2B2AE3D27D4EB4Fu;
+    return static_cast<std::size_t>(mixed >> (64 - IndexBits));
 }
 
 struct KeywordIndex {
     std::array<std::int16_t, IndexSize> slot{}; // row + 1, 0 for empty
+    std::array<NameKey, KeywordCount> key{};    // each row's key
 };
 
 constexpr KeywordIndex BuildKeywordIndex() {
     KeywordIndex index{};
     for (std::size_t row = 0; row < KeywordCount; ++row) {
-        std::size_t h = HashKeyword(KeywordTable[row].keyword) & (IndexSize - 1);
+        index.key[row] = KeyOf(KeywordTable[row].keyword);
+        std::size_t h = SlotOf(index.key[row]);
         while (index.slot[h] != 0) h = (h + 1) & (IndexSize - 1);
         index.slot[h] = static_cast<std::int16_t>(row + 1);
     }
     return index;
 }
 
-constexpr bool KeywordsUnique() {
-    for (std::size_t a = 0; a < KeywordCount; ++a)
+constexpr bool KeysDistinct() {
+    for (std::size_t a = 0; a < KeywordCount; ++a) {
+        NameKey key = KeyOf(KeywordTable[a].keyword);
+        if (KeywordTable[a].keyword.empty() || key == NoKey) return false;
         for (std::size_t b = a + 1; b < KeywordCount; ++b)
-            if (KeywordTable[a].keyword == KeywordTable[b].keyword) return false;
+            if (key == KeyOf(KeywordTable[b].keyword)) return false;
+    }
     return true;
 }
 
-static_assert(KeywordsUnique(), "two keyword rows share a keyword");
+static_assert(KeysDistinct(), "two keyword rows share a keyword, or a keyword has no key");
 
 constexpr KeywordIndex keywordIndex = BuildKeywordIndex();
 
-// Keywords are at most a few letters: a plain loop beats a call to memcmp.
-bool SameKeyword(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-const KeywordEntry* FindHashed(std::string_view keyword, std::uint32_t hash) {
-    for (std::size_t h = hash & (IndexSize - 1);; h = (h + 1) & (IndexSize - 1)) {
+const KeywordEntry* FindByKey(NameKey key) {
+    for (std::size_t h = SlotOf(key);; h = (h + 1) & (IndexSize - 1)) {
         int slot = keywordIndex.slot[h];
         if (slot == 0) return nullptr;
-        const KeywordEntry& row = KeywordTable[slot - 1];
-        if (SameKeyword(row.keyword, keyword)) return &row;
+        if (keywordIndex.key[slot - 1] == key) return &KeywordTable[slot - 1];
     }
 }
 
-ConvertStatus TranslateHashed(std::string_view keyword, std::uint32_t hash, std::int32_t parameter, bool hasParameter) {
-    const KeywordEntry* row = FindHashed(keyword, hash);
+ConvertStatus TranslateByKey(NameKey key, std::int32_t parameter, bool hasParameter) {
+    const KeywordEntry* row = FindByKey(key);
     if (row == nullptr) {
         if (skipUnknownDestination != 0) formattingState.destination = DestinationMode::Discard;
         skipUnknownDestination = 0;
@@ -195,14 +213,34 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // A control word read straight from the reader's buffer.
 struct BufferedWord {
-    const unsigned char* name;
-    std::size_t length;
-    std::uint32_t hash;
+    NameKey key;
     bool negative;
     bool hasParameter;
     std::uint32_t value;
     const unsigned char* next; // where the byte loop goes on
 };
+
+#if defined(QRVL_SSE2) && (defined(__x86_64__) || defined(_M_X64))
+#define QRVL_VECTOR_NAMES 1
+// The letters at p (16 readable bytes), as a count and a key; 0 letters, or
+// 16 and more (a name longer than any keyword's), give false.
+bool ReadNameVector(const unsigned char* p, std::size_t& length, NameKey& key) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Letters: (byte | 0x20) in a to z; bytes from 128 on are negative here.
+    __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                   _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
+    auto others = static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
+    length = static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+    if (length == 0 || length == KeyBytes) return false;
+    __m128i inName = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+                                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m128i name = _mm_and_si128(v, inName);
+    key.lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+    key.hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+    return true;
+}
+#endif
 
 // Scans a control word whose letters, parameter and ending byte all lie in
 // the buffer, without moving the reader. False when the word is not a
@@ -211,16 +249,19 @@ struct BufferedWord {
 bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
     const unsigned char* p = in.cur;
     const unsigned char* const end = in.end;
-    if (p == end || (ByteClasses[*p] & ClassLetter) == 0) return false;
-    w.name = p;
-    std::uint32_t hash = HashStart;
-    do {
-        hash = HashStep(hash, *p);
-        ++p;
-    } while (p < end && (ByteClasses[*p] & ClassLetter) != 0);
-    if (p == end || static_cast<std::size_t>(p - w.name) > MaxKeywordLetters) return false;
-    w.length = static_cast<std::size_t>(p - w.name);
-    w.hash = hash;
+    std::size_t length = 0;
+#ifdef QRVL_VECTOR_NAMES
+    if (end - p >= static_cast<std::ptrdiff_t>(KeyBytes)) {
+        if (!ReadNameVector(p, length, w.key)) return false;
+        p += length;
+    } else
+#endif
+    {
+        while (p < end && (ByteClasses[*p] & ClassLetter) != 0) ++p;
+        length = static_cast<std::size_t>(p - in.cur);
+        if (length == 0 || p == end || length > MaxKeywordLetters) return false;
+        w.key = KeyOf(std::string_view(reinterpret_cast<const char*>(in.cur), length));
+    }
     w.negative = *p == '-';
     if (w.negative && ++p == end) return false;
     w.hasParameter = (ByteClasses[*p] & ClassDigit) != 0;
@@ -241,7 +282,7 @@ bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
 
 } // namespace
 
-const KeywordEntry* FindKeyword(std::string_view keyword) { return FindHashed(keyword, HashKeyword(keyword)); }
+const KeywordEntry* FindKeyword(std::string_view keyword) { return FindByKey(KeyOf(keyword)); }
 
 ConvertStatus ParseControlWord(TextReader& in) {
     if (BufferedWord w; ScanBufferedWord(in, w)) {
@@ -251,8 +292,7 @@ ConvertStatus ParseControlWord(TextReader& in) {
             lastParameter = static_cast<std::int32_t>(w.value);
             parameter = static_cast<std::int32_t>(w.negative ? 0u - w.value : w.value);
         }
-        return TranslateHashed(std::string_view(reinterpret_cast<const char*>(w.name), w.length), w.hash, parameter,
-                               w.hasParameter);
+        return TranslateByKey(w.key, parameter, w.hasParameter);
     }
     int c = ReadByte(in);
     if (c < 0) return ConvertStatus::EndOfFile;
@@ -291,7 +331,7 @@ ConvertStatus ParseControlWord(TextReader& in) {
 }
 
 ConvertStatus TranslateKeyword(std::string_view keyword, std::int32_t parameter, bool hasParameter) {
-    return TranslateHashed(keyword, HashKeyword(keyword), parameter, hasParameter);
+    return TranslateByKey(KeyOf(keyword), parameter, hasParameter);
 }
 
 ConvertStatus TranslateRow(const KeywordEntry& row, std::int32_t parameter, bool hasParameter) {
