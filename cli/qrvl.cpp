@@ -3,6 +3,7 @@
 #include <string>
 
 #include "convert_command.h"
+#include "lines_command.h"
 #include "open_command.h"
 #include "usage.h"
 
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     }
     if (command == "convert") return RunConvert(argc, argv);
     if (command == "open") return RunOpen(argc, argv);
+    if (command == "lines") return RunLines(argc, argv);
     return UsageError(("unknown command '" + command + "'").c_str());
 }

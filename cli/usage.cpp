@@ -8,6 +8,7 @@ const char* const Usage =
     "usage: qrvl convert [-r] [-o DIR] [-j N] [-q] INPUT...\n"
     "       qrvl convert INPUT.rtf OUTPUT.html\n"
     "       qrvl open PATH\n"
+    "       qrvl lines FILE [--size N]\n"
     "       qrvl --help | --version\n";
 
 const char* const Help =
@@ -29,6 +30,10 @@ const char* const Help =
     "      file:/// URL, then to come to the front. Each request that goes out\n"
     "      prints one line: empty when DDE reported no error, else the error's\n"
     "      name (NO_CONV_ESTABLISHED: no browser answered). Exit status 0.\n"
+    "  qrvl lines FILE [--size N]\n"
+    "      Print FILE as the line reader hands it to a host: each call's text\n"
+    "      on a line of its own, CRs dropped, ending at the first byte 26. A\n"
+    "      line longer than N - 1 characters (default 1023) comes in pieces.\n"
     "  qrvl --help      Show this text.\n"
     "  qrvl --version   Show the version.\n"
     "\n"
@@ -37,7 +42,7 @@ const char* const Help =
     "1 StackUnderflow, 2 StackOverflow, 3 UnmatchedBrace, 4 InvalidHex,\n"
     "5 BadTable, 6 BadReaderMode, 7 EndOfFile, 8 InputOpenFailed,\n"
     "9 OutputOpenFailed); 70 when a conversion process died; 64 for a\n"
-    "command line it cannot use.\n";
+    "command line it cannot use. lines exits 8 when FILE cannot be read.\n";
 
 int UsageError(const char* what) {
     std::fprintf(stderr, "qrvl: %s\n%s", what, Usage);

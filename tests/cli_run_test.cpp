@@ -214,5 +214,45 @@ TEST(QrvlTool, ProgressLineOnlyOnATerminal) {
     EXPECT_EQ(std::string::npos, pipe.err.find('\033')) << pipe.err;
 }
 
+TEST(QrvlTool, LinesPrintsWhatTheLineReaderGives) {
+    struct LinesCase {
+        const char* name;
+        std::string file; // written as lines.txt
+        std::vector<std::string> args;
+        int exit;
+        std::string out;
+        std::string errHas;
+    };
+    const LinesCase cases[] = {
+        {"plain lines", "one\ntwo\n", {"lines", "lines.txt"}, 0, "one\ntwo\n", ""},
+        {"CRs dropped, last line without LF", "a\r\nb\rc", {"lines", "lines.txt"}, 0, "a\nbc\n", ""},
+        {"empty lines stay", "\n\nx\n", {"lines", "lines.txt"}, 0, "\n\nx\n", ""},
+        {"byte 26 ends the file", "a\n\x1a" "b\n", {"lines", "lines.txt"}, 0, "a\n", ""},
+        {"long lines in pieces", "abcdefg\nhi\n", {"lines", "lines.txt", "--size", "4"}, 0, "abc\ndef\ng\nhi\n", ""},
+        {"exact fit leaves the LF", "abc\n", {"lines", "--size=4", "lines.txt"}, 0, "abc\n\n", ""},
+        {"empty file", "", {"lines", "lines.txt"}, 0, "", ""},
+        {"missing file", "", {"lines", "none.txt"}, 8, "", "qrvl: none.txt: InputOpenFailed:"},
+        {"a folder", "", {"lines", "."}, 8, "", "qrvl: .: InputOpenFailed:"},
+        {"size too small", "x", {"lines", "lines.txt", "--size", "1"}, 64, "", "--size needs a number"},
+        {"size not a number", "x", {"lines", "lines.txt", "--size", "many"}, 64, "", "--size needs a number"},
+        {"size missing", "x", {"lines", "lines.txt", "--size"}, 64, "", "--size needs a number"},
+        {"two files", "x", {"lines", "lines.txt", "lines.txt"}, 64, "", "lines takes one file"},
+        {"no file", "x", {"lines"}, 64, "", "lines needs a file"},
+        {"unknown option", "x", {"lines", "-x", "lines.txt"}, 64, "", "unknown option '-x'"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "lines.txt", c.file);
+        ToolRun run = RunQrvl(dir.path(), c.args);
+        EXPECT_EQ(c.exit, run.exit) << c.name << "\n" << run.err;
+        EXPECT_EQ(c.out, run.out) << c.name;
+        if (c.errHas.empty()) {
+            EXPECT_EQ("", run.err) << c.name;
+        } else {
+            EXPECT_NE(std::string::npos, run.err.find(c.errHas)) << c.name << ": " << run.err;
+        }
+    }
+}
+
 } // namespace
 } // namespace qrvl::test
