@@ -1,22 +1,10 @@
 #include "convert_options.h"
 
-#include <charconv>
-#include <cstring>
 #include <string_view>
 
+#include "number_arg.h"
+
 namespace qrvl::cli {
-
-namespace {
-
-bool ParseJobs(std::string_view text, int& jobs) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > MaxJobs) return false;
-    jobs = value;
-    return true;
-}
-
-} // namespace
 
 std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions& options) {
     bool optionsEnded = false;
@@ -56,7 +44,7 @@ std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions
             if (got < 0 || v.empty()) return "-o needs a folder";
             options.outputDir = v;
         } else if (int gotJobs = value("-j", "--jobs", v); gotJobs != 0) {
-            if (gotJobs < 0 || !ParseJobs(v, options.jobs)) return "-j needs a number from 1 to 256";
+            if (gotJobs < 0 || !ParseNumberArg(v, 1, MaxJobs, options.jobs)) return "-j needs a number from 1 to 256";
         } else {
             return "unknown option '" + std::string(arg) + "'";
         }

@@ -1,6 +1,5 @@
 #include "lines_command.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,22 +7,11 @@
 
 #include "converter/status.h"
 #include "linereader/line_stream.h"
+#include "number_arg.h"
 #include "textio/file_open.h"
 #include "usage.h"
 
 namespace qrvl::cli {
-
-namespace {
-
-bool ParseSize(std::string_view text, int& size) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 2 || value > MaxLineSize) return false;
-    size = value;
-    return true;
-}
-
-} // namespace
 
 int RunLines(int argc, char** argv) {
     const char* path = nullptr;
@@ -45,7 +33,7 @@ int RunLines(int argc, char** argv) {
         } else {
             return UsageError("lines takes one file");
         }
-        if (!ParseSize(value, size)) return UsageError("--size needs a number from 2 to 1048576");
+        if (!ParseNumberArg(value, 2, MaxLineSize, size)) return UsageError("--size needs a number from 2 to 1048576");
     }
     if (path == nullptr) return UsageError("lines needs a file");
 
