@@ -3,6 +3,16 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+if(WIN32)
+  # What a Windows host author needs: the DLL, its import library, the
+  # export table as .def files, the header and a README.
+  install(TARGETS qrvl0032 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  install(FILES include/qrvl0032.h DESTINATION include)
+  install(FILES src/frame/qrvl0032.def src/frame/qrvl0032-implib.def DESTINATION lib)
+  install(FILES docs/host-authors.txt DESTINATION . RENAME README.txt)
+  return()
+endif()
+
 set(QRVL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/qrvl0032")
 
 install(TARGETS qrvl0032 EXPORT qrvl0032Targets
