@@ -28,6 +28,13 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// stdout is a text stream: on Windows a trace line ends in CR LF.
+#ifdef _WIN32
+const std::string TraceEnd = "\r\n";
+#else
+const std::string TraceEnd = "\n";
+#endif
+
 // Sends fd 1 to a file so the test sees exactly what reached it, and when.
 class StdoutToFile {
 public:
@@ -227,7 +234,7 @@ TEST_F(BrowserLinkTest, BrowserThatAnswers) {
         "DdeConnect(7, \"NETSCAPE\", \"WWW_OpenURL\", null) -> conv1",
         "DdeCreateStringHandleA(7, \"\"file:///C|/docs/report.htm\",,4294967295,3,,,\", 1004)",
         "DdeGetLastError(7) -> 0",
-        "stdout \n",
+        "stdout " + TraceEnd,
         std::string("DdeClientTransaction(null, 0, conv1, ") + OpenItem + ", 1, 8368, 60000, null) -> data1",
         std::string("DdeFreeStringHandle(7, ") + OpenItem + ")",
         "DdeAccessData(data1, size)",
@@ -239,7 +246,7 @@ TEST_F(BrowserLinkTest, BrowserThatAnswers) {
         "DdeConnect(7, \"NETSCAPE\", \"WWW_Activate\", null) -> conv2",
         "DdeCreateStringHandleA(7, \"4294967295,0\", 1004)",
         "DdeGetLastError(7) -> 0",
-        "stdout \n",
+        "stdout " + TraceEnd,
         "DdeClientTransaction(null, 0, conv2, \"4294967295,0\", 1, 8368, 60000, null) -> data2",
         "DdeFreeStringHandle(7, \"4294967295,0\")",
         "DdeAccessData(data2, size)",
@@ -271,7 +278,7 @@ TEST_F(BrowserLinkTest, NoBrowserRunning) {
         "DdeConnect(7, \"NETSCAPE\", \"WWW_Activate\", null) -> 0",
         "DdeCreateStringHandleA(7, \"4294967295,0\", 1004)",
         "DdeGetLastError(7) -> 16394",
-        "stdout NO_CONV_ESTABLISHED\n",
+        "stdout NO_CONV_ESTABLISHED" + TraceEnd,
         "DdeClientTransaction(null, 0, 0, \"4294967295,0\", 1, 8368, 60000, null) -> 0",
         "DdeFreeStringHandle(7, \"4294967295,0\")",
         "DdeDisconnect(0)",

@@ -2,9 +2,12 @@
 // filters on disk, and the bundled example.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "qrvl0032.h"
 #include "test_support.h"
@@ -71,14 +74,18 @@ TEST(ConvertFiles, OpenFailures) {
         {"output under a file", "in.rtf", "in.rtf/out.html", ConvertStatus::OutputOpenFailed},
         {"output is the input", "in.rtf", "in.rtf", ConvertStatus::OutputOpenFailed},
         {"output is the input, other spelling", "in.rtf", "./sub/../in.rtf", ConvertStatus::OutputOpenFailed},
+#ifndef _WIN32 // symbolic links need a privilege on Windows
         {"output is a link to the input", "in.rtf", "link.rtf", ConvertStatus::OutputOpenFailed},
+#endif
         {"output is a hard link to the input", "in.rtf", "hard.rtf", ConvertStatus::OutputOpenFailed},
     };
     for (const OpenCase& c : cases) {
         TempDir dir;
         WriteFile(dir / "in.rtf", "{\\rtf1 keep me}");
         fs::create_directory(dir / "sub");
+#ifndef _WIN32
         fs::create_symlink(dir / "in.rtf", dir / "link.rtf");
+#endif
         fs::create_hard_link(dir / "in.rtf", dir / "hard.rtf");
         fs::path in = *c.input ? dir / c.input : dir.path();
         fs::path out = *c.output ? dir / c.output : dir.path();
@@ -91,13 +98,24 @@ TEST(ConvertFiles, OpenFailures) {
 }
 
 TEST(ConvertFiles, ReadOnlyOutputFails) {
+#ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
+#endif
     TempDir dir;
     WriteFile(dir / "in.rtf", "x");
     WriteFile(dir / "out.html", "old");
     fs::permissions(dir / "out.html", fs::perms::owner_read);
+#ifdef _WIN32
+    // Under wine run by root the read-only attribute does not hold either.
+    if (std::FILE* probe = std::fopen((dir / "out.html").string().c_str(), "ab")) {
+        std::fclose(probe);
+        fs::permissions(dir / "out.html", fs::perms::owner_all);
+        GTEST_SKIP() << "this user writes through read-only files";
+    }
+#endif
     EXPECT_EQ(ConvertStatus::OutputOpenFailed, ConvertPaths(dir / "in.rtf", dir / "out.html"));
     EXPECT_EQ("old", ReadFile(dir / "out.html"));
+    fs::permissions(dir / "out.html", fs::perms::owner_all); // Windows removes no read-only file
 }
 
 TEST(ConvertFiles, NullPaths) {

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The library and the test suite built for 64-bit Windows and run under
+# wine64 (ctest starts each program through tools/wine-run.sh), with the
+# loader host that loads build/win64/qrvl0032.dll at run time.
+set -euo pipefail
+tools/deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
+prefix=$(tools/wine-prefix.sh)
+trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DQRVL_BUILD_CLI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build/win64 -j2
+ctest --test-dir build/win64 --output-on-failure
