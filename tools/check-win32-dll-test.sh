@@ -68,6 +68,12 @@ for row in "${wrong_cases[@]}"; do
   expect_fail "wrong DLL: $what" "$message" "$work/wrong.dll"
 done
 
+# Without a symbol table the check reads the same from the code alone.
+i686-w64-mingw32-strip -o "$work/stripped.dll" "$dll"
+expect_pass "$work/stripped.dll"
+i686-w64-mingw32-strip -o "$work/wrong-stripped.dll" "$work/wrong.dll"
+expect_fail "stripped wrong DLL: C convention" "export 'ifstream_getline' returns removing 0 bytes, expected 12" "$work/wrong-stripped.dll"
+
 # Not a 32-bit DLL at all.
 printf 'MZ not really' >"$work/junk.dll"
 expect_fail "not a DLL" "cannot read" "$work/junk.dll"

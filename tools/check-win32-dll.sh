@@ -56,12 +56,13 @@ pops_at() {
   local listing
   listing=$("$objdump" -d --no-show-raw-insn --start-address=$((vma)) --stop-address=$((vma + 0x10000)) "$dll" 2>/dev/null |
     awk '
+      /^[0-9a-f]+ <\.[a-z]+(\+0x[0-9a-f]+)?>:$/ { next }   # no symbol here: a stripped DLL
       /^[0-9a-f]+ <[^>]*>:$/ { if (++labels > 1) { print "end", $1; exit } next }
       /^ *[0-9a-f]+:\t/ {
         split($0, f, "\t"); op = f[2]; sub(/ +$/, "", op)
         split(op, w, / +/)
         if (w[1] ~ /^ret/) { v = w[2]; sub(/^\$0x/, "", v); print "ret", (v == "" ? "0" : v); if (!labels) exit }
-        else if (w[1] == "jmp") { print "jmp", (w[2] ~ /^\*/ ? "?" : w[2]); if (!labels) exit }
+        else if (w[1] == "jmp") { t = w[2]; sub(/^0x/, "", t); print "jmp", (t ~ /^\*/ ? "?" : t); if (!labels) exit }
       }')
   local end kind value
   end=$(awk '$1 == "end" {print $2}' <<<"$listing")
