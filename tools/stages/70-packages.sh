@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packages: the installed tree and the .deb, each used by the consumer in
-# examples/consumer through its CMake package and through pkg-config.
+# examples/consumer through its CMake package and through pkg-config; the
+# Windows zip made from the 32-bit DLL.
 # The .deb is removed again at the end, so the machine stays as it was.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -78,4 +79,21 @@ qrvl convert $example "$work/deb.html"
 cmp "$work/deb.html" $expected
 test -f /usr/share/man/man1/qrvl.1.gz
 consumer_both_ways deb "" "" ""
-echo "packages: tree and .deb checked"
+
+# 3. The Windows zip, from the 32-bit DLL build of the win32 stage (made
+# here when that stage has not run; brought up to date when it has).
+if [ -f build/win32/build.ninja ]; then cmake --build build/win32; else bash tools/stages/50-win32.sh; fi
+tools/deps.sh unzip
+(cd build/win32 && cpack -G ZIP >/dev/null)
+zip=build/win32/packages/qrvl0032-1.0.0-win32.zip
+top=qrvl0032-1.0.0-win32
+listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' $top/README.txt $top/bin/qrvl0032.dll $top/include/qrvl0032.h \
+  $top/lib/libqrvl0032.dll.a $top/lib/qrvl0032-implib.def $top/lib/qrvl0032.def | sort)
+[ "$listing" = "$expected" ] || { echo "zip holds:"; echo "$listing"; echo "expected:"; echo "$expected"; exit 1; }
+unzip -p "$zip" $top/bin/qrvl0032.dll | cmp - build/win32/qrvl0032.dll
+unzip -p "$zip" $top/include/qrvl0032.h | cmp - include/qrvl0032.h
+unzip -p "$zip" $top/lib/libqrvl0032.dll.a >"$work/implib.a"
+grep -q " T _RTFConvert@8$" <<<"$(i686-w64-mingw32-nm "$work/implib.a")"
+echo "windows zip: $zip"
+echo "packages: tree, .deb and Windows zip checked"
