@@ -163,7 +163,9 @@ ConvertStatus WriteEscaped(unsigned char c) {
 }
 
 ConvertStatus WriteText(const char* text) {
-    WriteBytes(*outputFile, text, std::strlen(text));
+    // Markup is a few bytes: one pass beats measuring it and then copying.
+    TextWriter& w = *outputFile;
+    for (; *text != '\0'; ++text) PutByte(w, static_cast<unsigned char>(*text));
     return ConvertStatus::Ok;
 }
 
