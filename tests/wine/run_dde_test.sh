@@ -71,19 +71,25 @@ show() { # what file
   echo "$1:"; tr -d '\r' <"$2" | sed 's/^/    | /'
 }
 
-echo "== a browser that answers"
-start_server 4
-out=$(run_host 'C:\docs\report.htm')
-stop_server
-show "server log" server.log
-show "host stdout" host.out
-check "items received" 'ready
+# One call with the server up; URL is field 1 as the server must receive it.
+with_server() { # REPLY_BYTES PATH URL
+  start_server "$1"
+  local out
+  out=$(run_host "$2")
+  stop_server
+  show "server log" server.log
+  show "host stdout" host.out
+  check "items received" "ready
 connect WWW_OpenURL
-request WWW_OpenURL "file:///C|/docs/report.htm",,4294967295,3,,,
+request WWW_OpenURL \"$3\",,4294967295,3,,,
 connect WWW_Activate
 request WWW_Activate 4294967295,0
-done' "$(tr -d '\r' <server.log)"
-check "two empty trace lines, result 1" $'\n\nresult 1' "$out"
+done" "$(tr -d '\r' <server.log)"
+  check "two empty trace lines, result 1" $'\n\nresult 1' "$out"
+}
+
+echo "== a browser that answers"
+with_server 4 'C:\docs\report.htm' 'file:///C|/docs/report.htm'
 
 echo "== no browser running"
 out=$(run_host 'C:\docs\report.htm')
@@ -92,17 +98,10 @@ cat host.err
 check "one trace line, result 1" $'NO_CONV_ESTABLISHED\nresult 1' "$out"
 
 echo "== a reply of 2 bytes, and a null path"
-start_server 2
-out=$(run_host -null)
-stop_server
-show "server log" server.log
-check "items received" 'ready
-connect WWW_OpenURL
-request WWW_OpenURL "file:///(null)",,4294967295,3,,,
-connect WWW_Activate
-request WWW_Activate 4294967295,0
-done' "$(tr -d '\r' <server.log)"
-check "two empty trace lines, result 1" $'\n\nresult 1' "$out"
+with_server 2 -null 'file:///(null)'
+
+echo "== a double quote in the path"
+with_server 4 'C:\say "hi".htm' 'file:///C|/say \"hi\".htm'
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all DDE checks passed"
