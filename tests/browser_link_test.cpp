@@ -50,10 +50,14 @@ public:
         dup2(saved_, 1);
         close(saved_);
     }
-    // What reached the file since the last call.
+    // What reached the file since the last call, without the CRs that a
+    // Windows text stream adds.
     std::string Fresh() {
         std::string all = test::ReadFile(path_);
-        std::string fresh = all.substr(seen_);
+        std::string fresh;
+        for (std::size_t i = seen_; i < all.size(); ++i) {
+            if (all[i] != '\r') fresh += all[i];
+        }
         seen_ = all.size();
         return fresh;
     }
