@@ -8,15 +8,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 dll=$build/qrvl0032.dll
-[ -f "$dll" ] || dll=$build/libqrvl0032.dll
 for f in "$dll" "$build/tests/wine/dde_server.exe" "$build/tests/wine/dde_host.exe"; do
   [ -f "$f" ] || { echo "missing $f" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/qrvl-dde-wine.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The DLL may import the MinGW runtime; let wine find it.
-export WINEPATH=$(dirname "$(x86_64-w64-mingw32-g++ -print-file-name=libstdc++-6.dll)")
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 server_pid=
@@ -27,7 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$root/tools/wine-prefix.sh" "$WINEPREFIX"
+bash "$root/tools/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 cp "$dll" "$work/qrvl0032.dll"
 cp "$build/tests/wine/dde_server.exe" "$build/tests/wine/dde_host.exe" "$work/"
 cd "$work"
