@@ -50,14 +50,10 @@ public:
         dup2(saved_, 1);
         close(saved_);
     }
-    // What reached the file since the last call, without the CRs that a
-    // Windows text stream adds.
+    // What reached the file since the last call.
     std::string Fresh() {
         std::string all = test::ReadFile(path_);
-        std::string fresh;
-        for (std::size_t i = seen_; i < all.size(); ++i) {
-            if (all[i] != '\r') fresh += all[i];
-        }
+        std::string fresh = all.substr(seen_);
         seen_ = all.size();
         return fresh;
     }
