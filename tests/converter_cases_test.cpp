@@ -19,6 +19,10 @@ struct Case {
     int line;
 };
 
+// Names the case in test output (the default would dump its raw bytes,
+// padding included).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (line " << c.line << ")"; }
+
 // «hh» is the byte hh.
 std::string DecodeBytes(const std::string& text) {
     static const std::string open = "\xC2\xAB", close = "\xC2\xBB";

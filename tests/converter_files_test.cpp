@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "qrvl0032.h"
 #include "test_support.h"
 
@@ -97,14 +93,23 @@ TEST(ConvertFiles, OpenFailures) {
     }
 }
 
+struct PathPair {
+    std::string input, output;
+};
+
+int ConvertAsChild(const void* arg) {
+    const auto* p = static_cast<const PathPair*>(arg);
+    return static_cast<int>(ConvertFiles(p->input.c_str(), p->output.c_str()));
+}
+
 TEST(ConvertFiles, ReadOnlyOutputFails) {
-#ifndef _WIN32
-    if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
-#endif
+    // Run as an ordinary user (see RunUnprivileged): root would write anyway.
     TempDir dir;
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all);
     WriteFile(dir / "in.rtf", "x");
     WriteFile(dir / "out.html", "old");
-    fs::permissions(dir / "out.html", fs::perms::owner_read);
+    fs::permissions(dir / "out.html", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 #ifdef _WIN32
     // Under wine run by root the read-only attribute does not hold either.
     if (std::FILE* probe = std::fopen((dir / "out.html").string().c_str(), "ab")) {
@@ -113,10 +118,28 @@ TEST(ConvertFiles, ReadOnlyOutputFails) {
         GTEST_SKIP() << "this user writes through read-only files";
     }
 #endif
-    EXPECT_EQ(ConvertStatus::OutputOpenFailed, ConvertPaths(dir / "in.rtf", dir / "out.html"));
+    PathPair readOnly{(dir / "in.rtf").string(), (dir / "out.html").string()};
+    EXPECT_EQ(static_cast<int>(ConvertStatus::OutputOpenFailed), RunUnprivileged(ConvertAsChild, &readOnly));
     EXPECT_EQ("old", ReadFile(dir / "out.html"));
+    // The same user can write where it may, so the failure above is the
+    // permission's doing.
+    PathPair writable{(dir / "in.rtf").string(), (dir / "open/out.html").string()};
+    EXPECT_EQ(static_cast<int>(ConvertStatus::Ok), RunUnprivileged(ConvertAsChild, &writable));
+    EXPECT_EQ("x", ReadFile(dir / "open/out.html"));
     fs::permissions(dir / "out.html", fs::perms::owner_all); // Windows removes no read-only file
 }
+
+#ifndef _WIN32 // Windows has no permission that denies reading to the owner
+TEST(ConvertFiles, UnreadableInputFails) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    WriteFile(dir / "in.rtf", "x");
+    fs::permissions(dir / "in.rtf", fs::perms::owner_write);
+    PathPair unreadable{(dir / "in.rtf").string(), (dir / "out.html").string()};
+    EXPECT_EQ(static_cast<int>(ConvertStatus::InputOpenFailed), RunUnprivileged(ConvertAsChild, &unreadable));
+    EXPECT_FALSE(fs::exists(dir / "out.html"));
+}
+#endif
 
 TEST(ConvertFiles, NullPaths) {
     EXPECT_EQ(ConvertStatus::InputOpenFailed, ConvertFiles(nullptr, "x"));

@@ -35,6 +35,14 @@ inline std::string Crlf(std::string_view text) {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Runs work in a child process and gives back its result (0 to 255), or -1
+// when the child did not exit normally. When the tests run as root, the
+// child first becomes the unprivileged user "nobody" (uid and gid 65534):
+// root writes through permission bits, so only that shows what an ordinary
+// user meets. Give the child paths that "nobody" can reach. On Windows,
+// where the read-only attribute binds every user, work runs in place.
+int RunUnprivileged(int (*work)(const void* arg), const void* arg);
+
 // A fresh empty folder under the system's temporary folder, removed when
 // the object goes.
 class TempDir {

@@ -209,7 +209,11 @@ ConvertStatus ConvertFiles(const char* inputPath, const char* outputPath) {
     WriterOpenFile(writer, output);
     ConvertStatus s = ConvertStreams(in, writer);
     std::fclose(input);
-    std::fclose(output);
+    // Output that never reached the file (disk full, I/O error) must not
+    // pass for a finished conversion.
+    bool written = !writer.failed;
+    if (std::fclose(output) != 0) written = false;
+    if (s == ConvertStatus::Ok && !written) s = ConvertStatus::OutputOpenFailed;
     return s;
 }
 

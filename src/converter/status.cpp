@@ -29,7 +29,7 @@ const char* StatusText(ConvertStatus s) {
     case ConvertStatus::BadReaderMode: return "internal reader mode error";
     case ConvertStatus::EndOfFile: return "the input ended inside a control word";
     case ConvertStatus::InputOpenFailed: return "the input file cannot be opened for reading";
-    case ConvertStatus::OutputOpenFailed: return "the output file cannot be opened for writing";
+    case ConvertStatus::OutputOpenFailed: return "the output file cannot be opened or written";
     }
     return "unknown status";
 }

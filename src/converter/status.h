@@ -15,7 +15,7 @@ enum class ConvertStatus : std::int32_t {
     BadReaderMode = 6,    // the reader mode holds an undefined value
     EndOfFile = 7,        // the input ended inside a control word
     InputOpenFailed = 8,  // the input file cannot be opened for reading
-    OutputOpenFailed = 9, // the output file cannot be opened for writing
+    OutputOpenFailed = 9, // the output file cannot be opened, or writing it failed
 };
 
 inline constexpr int ConvertStatusCount = 10;

@@ -8,19 +8,21 @@ void WriterOpenFile(TextWriter& w, std::FILE* file) {
     w.file = file;
     w.memory = nullptr;
     w.used = 0;
+    w.failed = false;
 }
 
 void WriterOpenMemory(TextWriter& w, std::string* out) {
     w.file = nullptr;
     w.memory = out;
     w.used = 0;
+    w.failed = false;
 }
 
 void WriterFlush(TextWriter& w) {
     if (w.used == 0) return;
-    // Write errors are not reported: the caller's status stays what it was.
+    // A short write is only noted here; ConvertFiles turns it into a status.
     if (w.file != nullptr) {
-        (void)std::fwrite(w.buffer, 1, w.used, w.file);
+        if (std::fwrite(w.buffer, 1, w.used, w.file) != w.used) w.failed = true;
     } else if (w.memory != nullptr) {
         w.memory->append(w.buffer, w.used);
     }

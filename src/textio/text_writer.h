@@ -14,6 +14,7 @@ struct TextWriter {
     std::FILE* file = nullptr;
     std::string* memory = nullptr;
     std::size_t used = 0;
+    bool failed = false; // a write to the file fell short (disk full, I/O error)
     char buffer[WriterBufferSize];
 };
 
