@@ -58,6 +58,7 @@ protected:
     void SetUp() override {
         moduleAttached = 0;
         moduleInstance = nullptr;
+        HeldTextDestroy(); // storage earlier tests in this process left behind
         HeldTextCreate();
     }
     void TearDown() override {
