@@ -76,9 +76,11 @@ TEST(Hostile, DeepAndStrayGroups) {
          Repeat("<B>", Million / 2) + "x" + Repeat("</B>", Million / 2), nullptr},
         {"a million } at depth 0", [] { return std::string(Million, '}'); }, ConvertStatus::StackUnderflow, "",
          nullptr},
-        {"text, then a million }", [] { return "ab" + std::string(Million, '}'); }, ConvertStatus::StackUnderflow,
+        {"text, then a million }",
+         [] { return std::string("ab") + std::string(Million, '}'); }, ConvertStatus::StackUnderflow,
          "ab", nullptr},
-        {"a million unknown destinations in one group", [] { return "{" + Repeat("\\*\\zz", Million) + "x}y"; },
+        {"a million unknown destinations in one group",
+         [] { return std::string("{") + Repeat("\\*\\zz", Million) + "x}y"; },
          ConvertStatus::Ok, "y", nullptr},
     };
     for (const HostileCase& c : cases) Check(c);
@@ -86,22 +88,26 @@ TEST(Hostile, DeepAndStrayGroups) {
 
 TEST(Hostile, HugeControlWordsAndParameters) {
     const HostileCase cases[] = {
-        {"a 50 MB control word", [] { return "\\" + std::string(50 * Million, 'a') + " tail"; }, ConvertStatus::Ok,
+        {"a 50 MB control word",
+         [] { return std::string("\\") + std::string(50 * Million, 'a') + " tail"; }, ConvertStatus::Ok,
          "tail", nullptr},
-        {"a 50 MB control word at the end", [] { return "x\\" + std::string(50 * Million, 'b'); },
+        {"a 50 MB control word at the end", [] { return std::string("x\\") + std::string(50 * Million, 'b'); },
          ConvertStatus::Ok, "x", nullptr},
-        {"a 50 MB control word with a parameter", [] { return "\\" + std::string(50 * Million, 'p') + "123x"; },
+        {"a 50 MB control word with a parameter",
+         [] { return std::string("\\") + std::string(50 * Million, 'p') + "123x"; },
          ConvertStatus::Ok, "x", [] { return lastParameter == 123; }},
-        {"a long word that starts with a keyword", [] { return "\\par" + std::string(Million, 'd') + " x"; },
+        {"a long word that starts with a keyword",
+         [] { return std::string("\\par") + std::string(Million, 'd') + " x"; },
          ConvertStatus::Ok, "x", nullptr},
-        {"a 1000-digit parameter of zeros ending in 1", [] { return "\\b" + std::string(999, '0') + "1 x"; },
+        {"a 1000-digit parameter of zeros ending in 1",
+         [] { return std::string("\\b") + std::string(999, '0') + "1 x"; },
          ConvertStatus::Ok, "<B>x", [] { return formattingState.chars.bold == 1 && lastParameter == 1; }},
-        {"a 1000-digit parameter of nines", [] { return "\\li" + std::string(1000, '9') + " x"; },
+        {"a 1000-digit parameter of nines", [] { return std::string("\\li") + std::string(1000, '9') + " x"; },
          ConvertStatus::Ok, "x",
          [] { return static_cast<std::uint32_t>(lastParameter) == AllNinesModulo(1000); }},
-        {"a negative 1000-digit parameter", [] { return "\\b-" + std::string(999, '0') + "2 x"; },
+        {"a negative 1000-digit parameter", [] { return std::string("\\b-") + std::string(999, '0') + "2 x"; },
          ConvertStatus::Ok, "x", [] { return formattingState.chars.bold == 254; }},
-        {"a 1000-digit parameter cut by the end", [] { return "\\li" + std::string(1000, '7'); },
+        {"a 1000-digit parameter cut by the end", [] { return std::string("\\li") + std::string(1000, '7'); },
          ConvertStatus::Ok, "", nullptr},
     };
     for (const HostileCase& c : cases) Check(c);
@@ -130,7 +136,8 @@ TEST(Hostile, LongRuns) {
     const HostileCase cases[] = {
         {"a million hex escapes", [] { return Repeat("\\'41", Million); }, ConvertStatus::Ok,
          std::string(Million, 'A'), nullptr},
-        {"a four million byte table cell", [] { return "\\trowd " + std::string(4 * Million, 'c') + "\\cell"; },
+        {"a four million byte table cell",
+         [] { return std::string("\\trowd ") + std::string(4 * Million, 'c') + "\\cell"; },
          ConvertStatus::Ok, Crlf("<TABLE BORDER>\n<TR> <TD>") + std::string(4 * Million, 'c') + "</TD>", nullptr},
     };
     for (const HostileCase& c : cases) Check(c);
@@ -182,7 +189,7 @@ std::string Escaped(int c) {
     case 169: return "&copy;";
     case 174: return "&reg;";
     }
-    if (c >= 160) return "&#" + std::to_string(c) + ";";
+    if (c >= 160) return std::string("&#") + std::to_string(c) + ";";
     return std::string(1, static_cast<char>(c));
 }
 

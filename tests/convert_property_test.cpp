@@ -37,7 +37,7 @@ private:
         switch (Below(6)) {
         case 0: break;
         case 1: doc += std::to_string(Below(3)); break;
-        case 2: doc += "-" + std::to_string(Below(1000)); break;
+        case 2: doc += std::string("-") + std::to_string(Below(1000)); break;
         case 3: doc += std::to_string(Below(100000)); break;
         case 4: doc += std::string(static_cast<std::size_t>(10 + Below(15)), static_cast<char>('0' + Below(10))); break;
         case 5: doc += "-"; break;
@@ -80,11 +80,11 @@ private:
         }
         case 7: { // binary data with any bytes
             int n = Below(6);
-            doc += "\\bin" + std::to_string(n) + (Below(2) ? " " : "");
+            doc += std::string("\\bin") + std::to_string(n) + (Below(2) ? " " : "");
             for (int i = 0; i < n; ++i) doc += static_cast<char>(Below(256));
             break;
         }
-        case 8: doc += "\\*\\" + std::string(Below(2) ? "unknownword" : "pn"); break;
+        case 8: doc += std::string("\\*\\") + std::string(Below(2) ? "unknownword" : "pn"); break;
         case 9: doc += static_cast<char>(Below(256)); break; // any byte, 26 and CR included
         case 10: doc += "\\pn\\pnlvlblt item\\par"; break;
         case 11: doc += "\\trowd\\intbl c\\cell\\row"; break;

@@ -38,8 +38,11 @@ std::set<std::string> DictionaryEntries(const char* path) {
 TEST(FuzzDictionary, HoldsEveryKeywordAndTheSyntaxBytes) {
     auto entries = DictionaryEntries(QRVL_SOURCE_ROOT "/fuzz/converter.dict");
     ASSERT_GE(entries.size(), 94u);
-    for (const KeywordEntry& row : KeywordTable)
-        EXPECT_EQ(1u, entries.count("\\" + std::string(row.keyword))) << "keyword " << row.keyword;
+    for (const KeywordEntry& row : KeywordTable) {
+        std::string written = "\\";
+        written += row.keyword;
+        EXPECT_EQ(1u, entries.count(written)) << "keyword " << row.keyword;
+    }
     for (const char* syntax : {"{", "}", "\\'", "\\*"}) EXPECT_EQ(1u, entries.count(syntax)) << syntax;
 }
 
