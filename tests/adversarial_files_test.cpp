@@ -1,9 +1,14 @@
-// Hostile paths and files: overlong paths through the real exports, a full
-// disk, a 100 MB document read in constant memory, and no file left open
-// on any path.
+// Hostile paths and files: overlong paths through the real exports, the
+// line reader's extreme buffer sizes, a full disk, a 100 MB document read in
+// constant memory, and no file left open on any path.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +39,21 @@ private:
 };
 
 using RtfConvertFn = int(const char*, const char*);
+using OpenFn = void*(const char*);
+using GetLineFn = int(void*, char*, int);
+using CloseFn = void(void*);
+using LoadFileFn = int(const char*, int);
+
+struct LineExports {
+    OpenFn* open;
+    GetLineFn* getline;
+    CloseFn* close;
+};
+
+LineExports FindLineExports(const Library& lib) {
+    return {lib.Find<OpenFn>("ifstream_open"), lib.Find<GetLineFn>("ifstream_getline"),
+            lib.Find<CloseFn>("ifstream_close")};
+}
 
 // A path of exactly n characters under dir that names no file.
 std::string LongPath(const fs::path& dir, std::size_t n) {
@@ -86,6 +106,95 @@ TEST(HostileFiles, TenThousandCharacterPathsThroughRtfConvert) {
         for (const auto& e : fs::directory_iterator(dir.path())) entries += e.path().filename() != "in.rtf";
         EXPECT_EQ(0u, entries) << c.what;
     }
+}
+
+TEST(HostileFiles, TenThousandCharacterPathsThroughTheOtherExports) {
+    Library lib;
+    ASSERT_TRUE(lib.loaded()) << dlerror();
+    LineExports line = FindLineExports(lib);
+    auto* loadFile = lib.Find<LoadFileFn>("NCAPI_LoadFile");
+    ASSERT_TRUE(line.open && line.getline && line.close && loadFile);
+    TempDir dir;
+    WriteFile(dir / "in.txt", "line\n");
+    for (const std::string& path : {LongPath(dir.path(), 10000), LongSpelling(dir.path(), 10000)}) {
+        ASSERT_EQ(10000u, path.size());
+        // A path that cannot be opened still gives a stream, one that reads as empty.
+        void* stream = line.open(path.c_str());
+        ASSERT_NE(nullptr, stream);
+        char buffer[8] = "junk";
+        EXPECT_EQ(0, line.getline(stream, buffer, sizeof buffer));
+        EXPECT_STREQ("", buffer);
+        line.close(stream);
+        // The slot is free again.
+        stream = line.open((dir / "in.txt").c_str());
+        ASSERT_NE(nullptr, stream);
+        EXPECT_EQ(5, line.getline(stream, buffer, sizeof buffer));
+        EXPECT_STREQ("line", buffer);
+        line.close(stream);
+        // No browser answers here; the call must still come back with 1.
+        std::fflush(stdout);
+        EXPECT_EQ(1, loadFile(path.c_str(), 0));
+    }
+}
+
+// A buffer of size bytes whose pages only exist once touched, so a host's
+// 2 GB buffer costs what the reader writes into it.
+class SparseBuffer {
+public:
+    explicit SparseBuffer(std::size_t size)
+        : size_(size), data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                                  -1, 0)) {}
+    ~SparseBuffer() {
+        if (data_ != MAP_FAILED) munmap(data_, size_);
+    }
+    SparseBuffer(const SparseBuffer&) = delete;
+    SparseBuffer& operator=(const SparseBuffer&) = delete;
+    char* get() const { return data_ == MAP_FAILED ? nullptr : static_cast<char*>(data_); }
+
+private:
+    std::size_t size_;
+    void* data_;
+};
+
+TEST(HostileFiles, LineReaderBufferSizesAtTheLimits) {
+    Library lib;
+    ASSERT_TRUE(lib.loaded()) << dlerror();
+    LineExports line = FindLineExports(lib);
+    ASSERT_TRUE(line.open && line.getline && line.close);
+    TempDir dir;
+    WriteFile(dir / "small.txt", "ab\r\ncd\n" + std::string(70000, 'e'));
+    SparseBuffer huge(static_cast<std::size_t>(INT_MAX));
+    ASSERT_NE(nullptr, huge.get());
+    char one = 'x', two[2] = {'x', 'x'};
+    struct Call {
+        const char* what;
+        char* buffer;
+        int size;
+        int count;
+        bool stores; // a line (maybe empty) is stored, ended by NUL
+        std::string line;
+    };
+    const Call calls[] = {
+        {"size 1 takes nothing", &one, 1, 0, true, ""},
+        {"size 2 takes one character", two, 2, 1, true, "a"},
+        {"size 2 again", two, 2, 1, true, "b"},
+        {"size 2 meets the LF alone", two, 2, 1, true, ""},
+        {"size 2^31-1 takes the next line", huge.get(), INT_MAX, 3, true, "cd"},
+        {"size 2^31-1 takes a line longer than the read buffer", huge.get(), INT_MAX, 70000, true,
+         std::string(70000, 'e')},
+        {"size 2^31-1 at the end", huge.get(), INT_MAX, 0, true, ""},
+        {"size 1 at the end", &one, 1, 0, true, ""},
+        {"size INT_MIN at the end", nullptr, INT_MIN, 0, false, ""},
+    };
+    void* stream = line.open((dir / "small.txt").c_str());
+    ASSERT_NE(nullptr, stream);
+    for (const Call& c : calls) {
+        EXPECT_EQ(c.count, line.getline(stream, c.buffer, c.size)) << c.what;
+        if (c.stores) {
+            EXPECT_TRUE(c.line == c.buffer) << c.what << ": " << std::strlen(c.buffer) << " characters";
+        }
+    }
+    line.close(stream);
 }
 
 #ifdef __linux__

@@ -8,7 +8,7 @@ tools/deps.sh valgrind
 build=build/valgrind
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQRVL_BUILD_CLI=OFF >/dev/null
 cmake --build $build --target qrvl_tests
-filter='ConvertFiles.*:HostileFiles.*:Corpus.*:ConvertProperty.FilesGiveWhatMemoryGives'
+filter='ConvertFiles.*:LineReader.*:HostileFiles.*:Corpus.*:ConvertProperty.FilesGiveWhatMemoryGives'
 filter+=':-HostileFiles.HundredMegabytesOfTextInFlatMemory'
 echo "under memcheck: $filter"
 valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \

@@ -47,6 +47,8 @@ run() {
 }
 
 run converter_fuzzer fuzz/converter.dict fuzz/corpus/converter "${rtf_seeds[@]}"
+run line_reader_fuzzer fuzz/line_reader.dict fuzz/corpus/line_reader
+run dde_fuzzer fuzz/dde.dict fuzz/corpus/dde
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzzers with findings: ${failed[*]}"
