@@ -57,7 +57,9 @@ int RunLines(int argc, char** argv) {
         std::fputc('\n', stdout);
     }
     CloseLineStream(stream);
-    return std::fflush(stdout) == 0 ? 0 : 74; // 74: BSD's EX_IOERR
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    std::fputs("qrvl: cannot write to standard output\n", stderr);
+    return 74; // BSD's EX_IOERR
 }
 
 } // namespace qrvl::cli

@@ -4,13 +4,6 @@
 
 namespace qrvl::cli {
 
-const char* const Usage =
-    "usage: qrvl convert [-r] [-o DIR] [-j N] [-q] INPUT...\n"
-    "       qrvl convert INPUT.rtf OUTPUT.html\n"
-    "       qrvl open PATH\n"
-    "       qrvl lines FILE [--size N]\n"
-    "       qrvl --help | --version\n";
-
 const char* const Help =
     "qrvl converts RTF documents into HTML pages.\n"
     "\n"
@@ -42,10 +35,12 @@ const char* const Help =
     "1 StackUnderflow, 2 StackOverflow, 3 UnmatchedBrace, 4 InvalidHex,\n"
     "5 BadTable, 6 BadReaderMode, 7 EndOfFile, 8 InputOpenFailed,\n"
     "9 OutputOpenFailed); 70 when a conversion process died; 64 for a\n"
-    "command line it cannot use. lines exits 8 when FILE cannot be read.\n";
+    "command line it cannot use. lines exits 8 when FILE cannot be read\n"
+    "and 74 when its output cannot be written.\n";
 
 int UsageError(const char* what) {
-    std::fprintf(stderr, "qrvl: %s\n%s", what, Usage);
+    // One line, as for every other failure: scripts read stderr line by line.
+    std::fprintf(stderr, "qrvl: %s (see 'qrvl --help')\n", what);
     return ExitUsage;
 }
 

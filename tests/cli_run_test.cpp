@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,20 +47,29 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+struct RunSetup {
+    const char* stdoutTo = nullptr; // a file for stdout instead of the capture
+    rlim_t addressSpace = 0;        // a limit on the tool's memory, 0 for none
+};
+
 // stdout and stderr go to files: neither is a terminal.
-ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args) {
+ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args, const RunSetup& setup = {}) {
     TempDir capture;
     auto outPath = capture / "out", errPath = capture / "err";
     pid_t pid = fork();
     if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = open(setup.stdoutTo != nullptr ? setup.stdoutTo : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        if (setup.addressSpace != 0) {
+            rlimit limit{setup.addressSpace, setup.addressSpace};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         ExecQrvl(cwd, args);
     }
     ToolRun run;
     run.exit = WaitFor(pid);
-    run.out = ReadFile(outPath);
+    run.out = setup.stdoutTo != nullptr ? std::string() : ReadFile(outPath);
     run.err = ReadFile(errPath);
     return run;
 }
@@ -149,11 +159,11 @@ TEST(QrvlTool, ConvertsAndReports) {
         {"a page never replaces its input", {"convert", "notes.html", "good.rtf"}, 9,
          {"qrvl: notes.html: OutputOpenFailed:"}, {}, {"good.html"}, {}},
         {"output folder that is a file", {"convert", "good.rtf", "-o", "good.rtf/x"}, 9, {"cannot make the output folder"}, {}, {}, {"good.html"}},
-        {"bad option", {"convert", "-z", "good.rtf"}, 64, {"qrvl: unknown option '-z'\nusage:"}, {}, {}, {"good.html"}},
-        {"no input", {"convert", "-r"}, 64, {"qrvl: convert needs an input file\n"}, {}, {}, {}},
+        {"bad option", {"convert", "-z", "good.rtf"}, 64, {"qrvl: unknown option '-z' (see 'qrvl --help')\n"}, {}, {}, {"good.html"}},
+        {"no input", {"convert", "-r"}, 64, {"qrvl: convert needs an input file (see 'qrvl --help')\n"}, {}, {}, {}},
         {"bad job count", {"convert", "-j", "0", "good.rtf"}, 64, {"-j needs a number"}, {}, {}, {"good.html"}},
-        {"no command", {}, 64, {"qrvl: no command given\n"}, {}, {}, {}},
-        {"unknown command", {"frobnicate"}, 64, {"qrvl: unknown command 'frobnicate'\n"}, {}, {}, {}},
+        {"no command", {}, 64, {"qrvl: no command given (see 'qrvl --help')\n"}, {}, {}, {}},
+        {"unknown command", {"frobnicate"}, 64, {"qrvl: unknown command 'frobnicate' (see 'qrvl --help')\n"}, {}, {}, {}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -251,6 +261,76 @@ TEST(QrvlTool, LinesPrintsWhatTheLineReaderGives) {
         } else {
             EXPECT_NE(std::string::npos, run.err.find(c.errHas)) << c.name << ": " << run.err;
         }
+    }
+}
+
+// AddressSanitizer reserves terabytes of address space, so a limit on it
+// stops the tool before it starts.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressLimitsWork = false;
+#else
+constexpr bool AddressLimitsWork = true;
+#endif
+#else
+constexpr bool AddressLimitsWork = true;
+#endif
+
+TEST(QrvlTool, EveryFailureIsOneClearLine) {
+    const std::string see = " (see 'qrvl --help')\n";
+    const std::string longName(10000 - 4, 'n');
+    struct FailureCase {
+        const char* name;
+        std::vector<std::string> args;
+        int exit;
+        std::string line; // the whole of stderr
+        RunSetup setup;
+    };
+    const FailureCase cases[] = {
+        {"no command", {}, 64, "qrvl: no command given" + see, {}},
+        {"unknown command", {"frobnicate"}, 64, "qrvl: unknown command 'frobnicate'" + see, {}},
+        {"convert without input", {"convert"}, 64, "qrvl: convert needs an input file" + see, {}},
+        {"unknown option", {"convert", "-z", "good.rtf"}, 64, "qrvl: unknown option '-z'" + see, {}},
+        {"lines without a file", {"lines"}, 64, "qrvl: lines needs a file" + see, {}},
+        {"open without a path", {"open"}, 64, "qrvl: open takes one path" + see, {}},
+        {"stray closing brace", {"convert", "extra.rtf"}, 1,
+         "qrvl: extra.rtf: StackUnderflow: a closing brace has no open group\n", {}},
+        {"group left open", {"convert", "open.rtf"}, 3,
+         "qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n", {}},
+        {"bad hex digit", {"convert", "hex.rtf"}, 4,
+         "qrvl: hex.rtf: InvalidHex: a \\' escape is followed by a byte that is not a hex digit\n", {}},
+        {"input ends after a backslash", {"convert", "eof.rtf"}, 7,
+         "qrvl: eof.rtf: EndOfFile: the input ended inside a control word\n", {}},
+        {"missing input", {"convert", "none.rtf"}, 8,
+         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading\n", {}},
+        {"a 10,000-character input path", {"convert", longName + ".rtf"}, 8,
+         "qrvl: " + longName + ".rtf: InputOpenFailed: the input file cannot be opened for reading\n", {}},
+        {"full disk", {"convert", "good.rtf", "full.html"}, 9,
+         "qrvl: good.rtf: OutputOpenFailed: the output file cannot be opened or written\n", {}},
+        {"lines of a missing file", {"lines", "none.txt"}, 8,
+         "qrvl: none.txt: InputOpenFailed: the input file cannot be opened for reading\n", {}},
+        {"lines to a full disk", {"lines", "many.txt"}, 74, "qrvl: cannot write to standard output\n",
+         {"/dev/full", 0}},
+        {"out of memory", {"convert", "deep.rtf"}, 2, "qrvl: deep.rtf: StackOverflow: out of memory\n",
+         {nullptr, 64u << 20}},
+    };
+    TempDir dir;
+    MakeInputs(dir.path());
+    WriteFile(dir / "hex.rtf", "{\\'zz}");
+    WriteFile(dir / "eof.rtf", "{x\\");
+    WriteFile(dir / "many.txt", std::string(200000, 'x') + "\n");
+    WriteFile(dir / "deep.rtf", std::string(1000000, '{') + "x" + std::string(1000000, '}'));
+    fs::create_symlink("/dev/full", dir / "full.html");
+    for (const auto& c : cases) {
+        if (c.setup.addressSpace != 0 && !AddressLimitsWork) {
+            std::printf("note: case \"%s\" not run: this build's sanitizer cannot run under a memory limit\n", c.name);
+            continue;
+        }
+        ToolRun run = RunQrvl(dir.path(), c.args, c.setup);
+        EXPECT_EQ(c.exit, run.exit) << c.name;
+        EXPECT_TRUE(c.line == run.err) << c.name << ": stderr was\n" << run.err.substr(0, 300);
     }
 }
 
