@@ -14,6 +14,18 @@ const char* PresentText(const char* text) {
     return text != nullptr && *text != '\0' ? text : nullptr;
 }
 
+// Sends the item on the conversation, reads its reply as one DW value (0
+// when there is none), then releases the conversation and the topic handle.
+std::uint32_t FinishRequest(DdeHandle topic, DdeHandle conversation, DdeHandle item) {
+    const DdeApi& dde = CurrentDdeApi();
+    std::uint32_t reply = 0;
+    DdeHandle data = RequestDdeItem(conversation, item);
+    if (data != 0) ReadDdeReply(data, "DW", &reply);
+    dde.disconnect(conversation);
+    dde.freeStringHandle(browserLink.instanceId, topic);
+    return reply;
+}
+
 } // namespace
 
 void SendOpenUrl(const char* url, const char* text2, std::uint32_t value3, std::uint32_t value4,
@@ -28,11 +40,7 @@ void SendOpenUrl(const char* url, const char* text2, std::uint32_t value3, std::
     DdeHandle item = BuildDdeItem("QCS,QCS,DW,DW,QCS,QCS,CS", {url, PresentText(text2), &value3, &value4,
                                                                 PresentText(text5), PresentText(text6),
                                                                 PresentText(text7)});
-    std::uint32_t reply = 0;
-    DdeHandle data = RequestDdeItem(conversation, item);
-    if (data != 0) ReadDdeReply(data, "DW", &reply);
-    dde.disconnect(conversation);
-    dde.freeStringHandle(browserLink.instanceId, topic);
+    FinishRequest(topic, conversation, item);
 }
 
 std::uint32_t SendActivate(std::uint32_t value1, std::uint32_t value2) {
@@ -42,12 +50,7 @@ std::uint32_t SendActivate(std::uint32_t value1, std::uint32_t value2) {
     // when no browser answered.
     DdeHandle conversation = dde.connect(browserLink.instanceId, browserLink.serviceName, topic, nullptr);
     DdeHandle item = BuildDdeItem("DW,DW", {&value1, &value2});
-    std::uint32_t reply = 0;
-    DdeHandle data = RequestDdeItem(conversation, item);
-    if (data != 0) ReadDdeReply(data, "DW", &reply);
-    dde.disconnect(conversation);
-    dde.freeStringHandle(browserLink.instanceId, topic);
-    return reply;
+    return FinishRequest(topic, conversation, item);
 }
 
 int OpenInBrowser(const char* path) {

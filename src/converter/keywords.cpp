@@ -208,6 +208,13 @@ ConvertStatus TranslateByKey(NameKey key, std::int32_t parameter, bool hasParame
     return TranslateRow(*row, parameter, hasParameter);
 }
 
+// A parameter's digits become lastParameter as they are; the parameter
+// itself carries the sign.
+std::int32_t TakeParameter(std::uint32_t value, bool negative) {
+    lastParameter = static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
@@ -287,11 +294,7 @@ const KeywordEntry* FindKeyword(std::string_view keyword) { return FindByKey(Key
 ConvertStatus ParseControlWord(TextReader& in) {
     if (BufferedWord w; ScanBufferedWord(in, w)) {
         in.cur = w.next;
-        std::int32_t parameter = 0;
-        if (w.hasParameter) {
-            lastParameter = static_cast<std::int32_t>(w.value);
-            parameter = static_cast<std::int32_t>(w.negative ? 0u - w.value : w.value);
-        }
+        std::int32_t parameter = w.hasParameter ? TakeParameter(w.value, w.negative) : 0;
         return TranslateByKey(w.key, parameter, w.hasParameter);
     }
     int c = ReadByte(in);
@@ -322,8 +325,7 @@ ConvertStatus ParseControlWord(TextReader& in) {
             value = value * 10u + static_cast<std::uint32_t>(c - '0');
             c = ReadByte(in);
         }
-        lastParameter = static_cast<std::int32_t>(value);
-        parameter = static_cast<std::int32_t>(negative ? 0u - value : value);
+        parameter = TakeParameter(value, negative);
         hasParameter = true;
     }
     if (c >= 0 && c != ' ') UnreadByte(in);
