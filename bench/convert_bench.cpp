@@ -35,7 +35,8 @@ void Convert(benchmark::State& state, const std::string& document) {
     state.counters["MB/s"] =
         benchmark::Counter(static_cast<double>(document.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["in_MB"] = static_cast<double>(document.size()) / 1e6;
-    state.counters["out/in"] = document.empty() ? 0.0 : static_cast<double>(html.size()) / static_cast<double>(document.size());
+    state.counters["out/in"] =
+        document.empty() ? 0.0 : static_cast<double>(html.size()) / static_cast<double>(document.size());
 }
 
 // Documents live as long as the process: the benchmarks refer to them.
@@ -71,8 +72,9 @@ void RegisterCorpus(const std::filesystem::path& folder) {
         docs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         const std::string& doc = docs.back();
         std::string name = "corpus/" + std::filesystem::relative(path, folder).generic_string();
-        benchmark::RegisterBenchmark(name.c_str(), [&doc](benchmark::State& s) { Convert(s, doc); })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(name.c_str(), [&doc](benchmark::State& s) {
+            Convert(s, doc);
+        })->Unit(benchmark::kMicrosecond);
     }
     if (files.empty()) {
         std::fprintf(stderr, "qrvl_bench: no .rtf files under %s\n", folder.string().c_str());

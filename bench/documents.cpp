@@ -18,8 +18,8 @@ struct Words {
     // Mostly plain words; one in 32 holds a byte that HTML escapes.
     std::string_view Word() {
         static constexpr std::array<std::string_view, 16> plain = {
-            "the",   "converter", "reads",    "one",       "byte",  "at",   "a",    "time",
-            "and",   "writes",    "markup",   "paragraph", "group", "text", "cell", "document"};
+            "the", "converter", "reads",  "one",       "byte",  "at",   "a",    "time",
+            "and", "writes",    "markup", "paragraph", "group", "text", "cell", "document"};
         static constexpr std::array<std::string_view, 4> escaped = {"caf\xe9", "\"quoted\"", "R&D", "a<b"};
         std::uint32_t n = Next();
         return n % 32 == 0 ? escaped[(n >> 5) % escaped.size()] : plain[n % plain.size()];
@@ -63,8 +63,9 @@ void UnknownControlWords(std::string& out, Words& w) {
     out += rsid;
     out += ' ';
     w.Sentence(out, 6);
-    out += "}\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum"
-           "\\faauto\\adjustright\\rin0\\lin0\\itap0\\pararsid";
+    out +=
+        "}\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum"
+        "\\faauto\\adjustright\\rin0\\lin0\\itap0\\pararsid";
     out += rsid;
     out += ' ';
     w.Sentence(out, 4);
@@ -73,8 +74,9 @@ void UnknownControlWords(std::string& out, Words& w) {
 
 // A picture: a dropped group holding long lines of hex data.
 void PictureHex(std::string& out, Words& w) {
-    out += "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025}\\picscalex100\\picscaley100\\picw2117\\pich2117"
-           "\\picwgoal1200\\pichgoal1200\\pngblip\\bliptag-1234567{\\*\\blipuid 89abcdef01234567}\n";
+    out +=
+        "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025}\\picscalex100\\picscaley100\\picw2117\\pich2117"
+        "\\picwgoal1200\\pichgoal1200\\pngblip\\bliptag-1234567{\\*\\blipuid 89abcdef01234567}\n";
     static constexpr char hex[] = "0123456789abcdef";
     for (int line = 0; line < 32; ++line) {
         for (int i = 0; i < 128; ++i) out += hex[w.Next() & 15];
@@ -166,8 +168,9 @@ std::string GenerateDocument(std::string_view construct, std::size_t bytes) {
         if (g.construct.name != construct) continue;
         std::string out;
         out.reserve(bytes + 64 * 1024);
-        out += "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Symbol;}}"
-               "{\\colortbl;\\red0\\green0\\blue0;}{\\info{\\title Benchmark}{\\author qrvl}}\n";
+        out +=
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Symbol;}}"
+            "{\\colortbl;\\red0\\green0\\blue0;}{\\info{\\title Benchmark}{\\author qrvl}}\n";
         Words words;
         while (out.size() + 1 < bytes) g.unit(out, words);
         out += "}";

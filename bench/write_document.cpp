@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fputs("usage: write_document CONSTRUCT SIZE_MB OUTPUT\nconstructs:", stderr);
-        for (const auto& c : qrvl::bench::Constructs()) std::fprintf(stderr, " %.*s", int(c.name.size()), c.name.data());
+        for (const auto& c : qrvl::bench::Constructs())
+            std::fprintf(stderr, " %.*s", int(c.name.size()), c.name.data());
         std::fputc('\n', stderr);
         return 64;
     }

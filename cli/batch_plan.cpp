@@ -82,9 +82,7 @@ std::string DefaultOutput(const std::string& input) {
     return input + ".html";
 }
 
-bool HasPageExtension(const std::string& name) {
-    return EndsWithNoCase(name, ".html") || EndsWithNoCase(name, ".htm");
-}
+bool HasPageExtension(const std::string& name) { return EndsWithNoCase(name, ".html") || EndsWithNoCase(name, ".htm"); }
 
 std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
     const auto& operands = options.operands;
@@ -109,8 +107,9 @@ std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
                 continue;
             }
             for (const auto& input : RtfFilesUnder(operand)) {
-                fs::path output = options.outputDir.empty() ? fs::path(DefaultOutput(input.string()))
-                                                            : OutputIn(options.outputDir, input.lexically_relative(operand));
+                fs::path output = options.outputDir.empty()
+                                      ? fs::path(DefaultOutput(input.string()))
+                                      : OutputIn(options.outputDir, input.lexically_relative(operand));
                 AddFile(plan, input, output);
             }
             continue;

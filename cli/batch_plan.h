@@ -13,9 +13,9 @@ namespace qrvl::cli {
 struct PlannedFile {
     std::string input;
     std::string output;
-    std::uintmax_t size = 0;               // bytes of the input, for the progress line
+    std::uintmax_t size = 0;                   // bytes of the input, for the progress line
     ConvertStatus refused = ConvertStatus::Ok; // not Ok: fails without converting
-    std::string reason;                    // why it was refused
+    std::string reason;                        // why it was refused
 };
 
 struct BatchPlan {

@@ -16,9 +16,7 @@ namespace qrvl::cli {
 
 namespace {
 
-bool Failed(const FileResult& result) {
-    return result.signal != 0 || result.status != ConvertStatus::Ok;
-}
+bool Failed(const FileResult& result) { return result.signal != 0 || result.status != ConvertStatus::Ok; }
 
 // Makes the output's folder when missing; a failure shows up as
 // OutputOpenFailed from the conversion itself.
@@ -112,8 +110,7 @@ std::vector<FileResult> RunBatch(const BatchPlan& plan, int jobs, Progress& prog
         }
         running.emplace(pid, i);
     }
-    while (ReapOne(plan, running, results, progress, report)) {
-    }
+    while (ReapOne(plan, running, results, progress, report)) {}
 #endif
     return results;
 }

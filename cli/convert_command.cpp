@@ -29,7 +29,8 @@ void ReportFailure(Progress& progress, const PlannedFile& file, const FileResult
     } else if (!file.reason.empty()) {
         std::fprintf(stderr, "qrvl: %s: %s: %s\n", file.input.c_str(), StatusName(result.status), file.reason.c_str());
     } else {
-        std::fprintf(stderr, "qrvl: %s: %s: %s\n", file.input.c_str(), StatusName(result.status), StatusText(result.status));
+        std::fprintf(stderr, "qrvl: %s: %s: %s\n", file.input.c_str(), StatusName(result.status),
+                     StatusText(result.status));
     }
 }
 

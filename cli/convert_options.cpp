@@ -29,7 +29,8 @@ std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions
                 out = arg.substr(2);
                 return 1;
             }
-            if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName && arg[longName.size()] == '=') {
+            if (arg.size() > longName.size() && arg.substr(0, longName.size()) == longName &&
+                arg[longName.size()] == '=') {
                 out = arg.substr(longName.size() + 1);
                 return 1;
             }

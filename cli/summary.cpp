@@ -22,7 +22,8 @@ std::string SummaryText(const std::vector<FileResult>& results) {
         failed += count;
         detail += (detail.empty() ? "" : ", ") + std::to_string(count) + " " + name;
     };
-    for (int s = 1; s < ConvertStatusCount; ++s) add(byStatus[static_cast<std::size_t>(s)], StatusName(static_cast<ConvertStatus>(s)));
+    for (int s = 1; s < ConvertStatusCount; ++s)
+        add(byStatus[static_cast<std::size_t>(s)], StatusName(static_cast<ConvertStatus>(s)));
     add(crashed, "crashed");
 
     std::string text = "qrvl: " + std::to_string(results.size()) + (results.size() == 1 ? " file: " : " files: ") +

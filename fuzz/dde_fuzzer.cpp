@@ -38,8 +38,8 @@ void Fail(const char* what) {
 struct Script {
     FuzzedDataProvider* input = nullptr;
     DdeHandle nextHandle = 1;
-    std::map<DdeHandle, std::string> strings;                          // live string handles
-    std::map<DdeHandle, std::unique_ptr<unsigned char[]>> replies;     // live data handles
+    std::map<DdeHandle, std::string> strings;                      // live string handles
+    std::map<DdeHandle, std::unique_ptr<unsigned char[]>> replies; // live data handles
     std::map<DdeHandle, std::uint32_t> replySizes;
     int instances = 0;
     int conversations = 0;
@@ -69,8 +69,8 @@ DdeHandle Connect(std::uint32_t, DdeHandle, DdeHandle, const void*) {
     return script.nextHandle++;
 }
 
-DdeHandle ClientTransaction(const unsigned char*, std::uint32_t, DdeHandle conversation, DdeHandle item,
-                            std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t*) {
+DdeHandle ClientTransaction(const unsigned char*, std::uint32_t, DdeHandle conversation, DdeHandle item, std::uint32_t,
+                            std::uint32_t, std::uint32_t, std::uint32_t*) {
     if (item != 0 && script.strings.count(item) == 0) Fail("request with an item handle that is not live");
     if (conversation == 0 || !Choose()) return 0;
     // A reply of exactly the chosen length, so reading past it is caught.
@@ -115,9 +115,9 @@ int Uninitialize(std::uint32_t instanceId) {
     return 1;
 }
 
-constexpr qrvl::DdeApi ScriptedApi = {Initialize,     CreateStringHandle, Connect,          ClientTransaction,
-                                      AccessData,     UnaccessData,       FreeDataHandle,   FreeStringHandle,
-                                      Disconnect,     GetLastError,       Uninitialize};
+constexpr qrvl::DdeApi ScriptedApi = {Initialize, CreateStringHandle, Connect,        ClientTransaction,
+                                      AccessData, UnaccessData,       FreeDataHandle, FreeStringHandle,
+                                      Disconnect, GetLastError,       Uninitialize};
 
 // ---- Checks.
 

@@ -32,7 +32,10 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
     bool loaded() const { return handle_ != nullptr; }
-    template <typename F> F* Find(const char* name) const { return reinterpret_cast<F*>(dlsym(handle_, name)); }
+    template <typename F>
+    F* Find(const char* name) const {
+        return reinterpret_cast<F*>(dlsym(handle_, name));
+    }
 
 private:
     void* handle_;
@@ -142,8 +145,8 @@ TEST(HostileFiles, TenThousandCharacterPathsThroughTheOtherExports) {
 class SparseBuffer {
 public:
     explicit SparseBuffer(std::size_t size)
-        : size_(size), data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                                  -1, 0)) {}
+        : size_(size),
+          data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
     ~SparseBuffer() {
         if (data_ != MAP_FAILED) munmap(data_, size_);
     }

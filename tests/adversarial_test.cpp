@@ -66,45 +66,39 @@ void Check(const HostileCase& c) {
 
 TEST(Hostile, DeepAndStrayGroups) {
     const HostileCase cases[] = {
-        {"a million nested groups",
-         [] { return std::string(Million, '{') + "\\b x" + std::string(Million, '}'); }, ConvertStatus::Ok,
-         "<B>x</B>", nullptr},
-        {"a million groups left open", [] { return std::string(Million, '{') + "x"; },
-         ConvertStatus::UnmatchedBrace, "x", nullptr},
+        {"a million nested groups", [] { return std::string(Million, '{') + "\\b x" + std::string(Million, '}'); },
+         ConvertStatus::Ok, "<B>x</B>", nullptr},
+        {"a million groups left open", [] { return std::string(Million, '{') + "x"; }, ConvertStatus::UnmatchedBrace,
+         "x", nullptr},
         {"half a million bold groups inside unbolded ones, each closing its tag",
          [] { return Repeat("{\\b0{\\b ", Million / 2) + "x" + std::string(Million, '}'); }, ConvertStatus::Ok,
          Repeat("<B>", Million / 2) + "x" + Repeat("</B>", Million / 2), nullptr},
         {"a million } at depth 0", [] { return std::string(Million, '}'); }, ConvertStatus::StackUnderflow, "",
          nullptr},
-        {"text, then a million }",
-         [] { return std::string("ab") + std::string(Million, '}'); }, ConvertStatus::StackUnderflow,
-         "ab", nullptr},
+        {"text, then a million }", [] { return std::string("ab") + std::string(Million, '}'); },
+         ConvertStatus::StackUnderflow, "ab", nullptr},
         {"a million unknown destinations in one group",
-         [] { return std::string("{") + Repeat("\\*\\zz", Million) + "x}y"; },
-         ConvertStatus::Ok, "y", nullptr},
+         [] { return std::string("{") + Repeat("\\*\\zz", Million) + "x}y"; }, ConvertStatus::Ok, "y", nullptr},
     };
     for (const HostileCase& c : cases) Check(c);
 }
 
 TEST(Hostile, HugeControlWordsAndParameters) {
     const HostileCase cases[] = {
-        {"a 50 MB control word",
-         [] { return std::string("\\") + std::string(50 * Million, 'a') + " tail"; }, ConvertStatus::Ok,
-         "tail", nullptr},
+        {"a 50 MB control word", [] { return std::string("\\") + std::string(50 * Million, 'a') + " tail"; },
+         ConvertStatus::Ok, "tail", nullptr},
         {"a 50 MB control word at the end", [] { return std::string("x\\") + std::string(50 * Million, 'b'); },
          ConvertStatus::Ok, "x", nullptr},
         {"a 50 MB control word with a parameter",
-         [] { return std::string("\\") + std::string(50 * Million, 'p') + "123x"; },
-         ConvertStatus::Ok, "x", [] { return lastParameter == 123; }},
+         [] { return std::string("\\") + std::string(50 * Million, 'p') + "123x"; }, ConvertStatus::Ok, "x",
+         [] { return lastParameter == 123; }},
         {"a long word that starts with a keyword",
-         [] { return std::string("\\par") + std::string(Million, 'd') + " x"; },
-         ConvertStatus::Ok, "x", nullptr},
+         [] { return std::string("\\par") + std::string(Million, 'd') + " x"; }, ConvertStatus::Ok, "x", nullptr},
         {"a 1000-digit parameter of zeros ending in 1",
-         [] { return std::string("\\b") + std::string(999, '0') + "1 x"; },
-         ConvertStatus::Ok, "<B>x", [] { return formattingState.chars.bold == 1 && lastParameter == 1; }},
+         [] { return std::string("\\b") + std::string(999, '0') + "1 x"; }, ConvertStatus::Ok, "<B>x",
+         [] { return formattingState.chars.bold == 1 && lastParameter == 1; }},
         {"a 1000-digit parameter of nines", [] { return std::string("\\li") + std::string(1000, '9') + " x"; },
-         ConvertStatus::Ok, "x",
-         [] { return static_cast<std::uint32_t>(lastParameter) == AllNinesModulo(1000); }},
+         ConvertStatus::Ok, "x", [] { return static_cast<std::uint32_t>(lastParameter) == AllNinesModulo(1000); }},
         {"a negative 1000-digit parameter", [] { return std::string("\\b-") + std::string(999, '0') + "2 x"; },
          ConvertStatus::Ok, "x", [] { return formattingState.chars.bold == 254; }},
         {"a 1000-digit parameter cut by the end", [] { return std::string("\\li") + std::string(1000, '7'); },
@@ -117,13 +111,12 @@ TEST(Hostile, HugeBinaryCounts) {
     const HostileCase cases[] = {
         {"\\bin2147483647 at the end", [] { return std::string("\\bin2147483647"); }, ConvertStatus::Ok, "",
          [] { return binaryBytesLeft == 2147483647 && formattingState.reader == ReaderMode::Binary; }},
-        {"\\bin2147483647 takes braces and backslashes as data",
-         [] { return std::string("{\\bin2147483647 }{\\x}"); }, ConvertStatus::UnmatchedBrace, "}{\\x}",
-         [] { return binaryBytesLeft == 2147483647 - 5; }},
+        {"\\bin2147483647 takes braces and backslashes as data", [] { return std::string("{\\bin2147483647 }{\\x}"); },
+         ConvertStatus::UnmatchedBrace, "}{\\x}", [] { return binaryBytesLeft == 2147483647 - 5; }},
         {"\\bin count wrapping to -1 takes exactly one byte", [] { return std::string("\\bin4294967295 {}"); },
          ConvertStatus::StackUnderflow, "{", nullptr},
-        {"\\bin count wrapping to the most negative takes one byte",
-         [] { return std::string("\\bin2147483648 {}"); }, ConvertStatus::StackUnderflow, "{", nullptr},
+        {"\\bin count wrapping to the most negative takes one byte", [] { return std::string("\\bin2147483648 {}"); },
+         ConvertStatus::StackUnderflow, "{", nullptr},
         {"\\bin count wrapping to a large positive", [] { return std::string("\\bin99999999999 {}"); },
          ConvertStatus::Ok, "{}", [] { return lastParameter == 1215752191; }},
         {"a million \\bin1 runs", [] { return Repeat("\\bin1 }", Million); }, ConvertStatus::Ok,
@@ -134,11 +127,11 @@ TEST(Hostile, HugeBinaryCounts) {
 
 TEST(Hostile, LongRuns) {
     const HostileCase cases[] = {
-        {"a million hex escapes", [] { return Repeat("\\'41", Million); }, ConvertStatus::Ok,
-         std::string(Million, 'A'), nullptr},
+        {"a million hex escapes", [] { return Repeat("\\'41", Million); }, ConvertStatus::Ok, std::string(Million, 'A'),
+         nullptr},
         {"a four million byte table cell",
-         [] { return std::string("\\trowd ") + std::string(4 * Million, 'c') + "\\cell"; },
-         ConvertStatus::Ok, Crlf("<TABLE BORDER>\n<TR> <TD>") + std::string(4 * Million, 'c') + "</TD>", nullptr},
+         [] { return std::string("\\trowd ") + std::string(4 * Million, 'c') + "\\cell"; }, ConvertStatus::Ok,
+         Crlf("<TABLE BORDER>\n<TR> <TD>") + std::string(4 * Million, 'c') + "</TD>", nullptr},
     };
     for (const HostileCase& c : cases) Check(c);
 }
@@ -204,9 +197,9 @@ Expected AfterBackslash(int b) {
     case 'b': return {ConvertStatus::Ok, "<B>!"};
     case 'i': return {ConvertStatus::Ok, "<I>!"};
     case 'u': return {ConvertStatus::Ok, "<EM>!"};
-    case '\n': return {ConvertStatus::Ok, "\r\n!"};     // the line-feed control symbol
-    case '\r': return {ConvertStatus::Ok, ""};          // CR is dropped, so "\!" is read: unknown
-    case 26: return {ConvertStatus::EndOfFile, ""};      // ends the input right after the backslash
+    case '\n': return {ConvertStatus::Ok, "\r\n!"}; // the line-feed control symbol
+    case '\r': return {ConvertStatus::Ok, ""};      // CR is dropped, so "\!" is read: unknown
+    case 26: return {ConvertStatus::EndOfFile, ""}; // ends the input right after the backslash
     case '{': return {ConvertStatus::Ok, "{!"};
     case '}': return {ConvertStatus::Ok, "}!"};
     case '\\': return {ConvertStatus::Ok, "\\!"};
@@ -235,11 +228,11 @@ TEST(Hostile, EveryByteAfterABackslash) {
 Expected AsFirstHexDigit(int b) {
     if (IsHexDigit(b)) return {ConvertStatus::Ok, Escaped(HexValue(b) * 16)};
     switch (b) {
-    case '\\': return {ConvertStatus::Ok, ""};            // "\0" is an unknown symbol; one digit then ends
+    case '\\': return {ConvertStatus::Ok, ""};             // "\0" is an unknown symbol; one digit then ends
     case '{': return {ConvertStatus::UnmatchedBrace, "0"}; // a new group reads Normal text
     case '}': return {ConvertStatus::StackUnderflow, ""};
     case '\n':
-    case '\r': return {ConvertStatus::Ok, ""};             // skipped; the lone digit is lost at the end
+    case '\r': return {ConvertStatus::Ok, ""}; // skipped; the lone digit is lost at the end
     case 26: return {ConvertStatus::Ok, ""};
     }
     return {ConvertStatus::InvalidHex, ""};
@@ -310,8 +303,8 @@ TEST(Hostile, NulAndCtrlZInEveryPlace) {
          "<TABLE BORDER>\n<TR>"},
         {"silent destination", "{\\fonttbl a@b}c", S::Ok, "c", S::UnmatchedBrace, ""},
         {"discarded destination", "{\\pict a@b}c", S::Ok, "c", S::UnmatchedBrace, ""},
-        {"title", "{\\info{\\title a@b}}", S::Ok, "<HEAD>\n<TITLE>a@b</TITLE>\n</HEAD>\n<BODY>\n",
-         S::UnmatchedBrace, "<HEAD>\n<TITLE>a"},
+        {"title", "{\\info{\\title a@b}}", S::Ok, "<HEAD>\n<TITLE>a@b</TITLE>\n</HEAD>\n<BODY>\n", S::UnmatchedBrace,
+         "<HEAD>\n<TITLE>a"},
     };
     for (const PlaceCase& c : cases) {
         for (char byte : {'\0', '\x1a'}) {

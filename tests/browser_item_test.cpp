@@ -18,8 +18,7 @@ TEST(SkipTypeCode, StepsToTheNextCode) {
         const char* list;
         std::size_t expectedOffset;
     } cases[] = {
-        {"DW,DW", 3},  {"DWORD,CS", 6}, {"QCS", 3}, {"DW,", 3},
-        {",DW", 1},    {"", 0},         {",", 1},   {"BL,,CS", 3},
+        {"DW,DW", 3}, {"DWORD,CS", 6}, {"QCS", 3}, {"DW,", 3}, {",DW", 1}, {"", 0}, {",", 1}, {"BL,,CS", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SkipTypeCode(c.list), c.list + c.expectedOffset) << c.list;
@@ -32,8 +31,8 @@ TEST(MatchTypeCode, TriesTheCodesInTableOrder) {
         const char* position;
         const char* code; // null: no row
     } cases[] = {
-        {"DW", "DW"},  {"DWORD", "DW"}, {"CS", "CS"},  {"QCS", "QCS"}, {"QC", nullptr}, {"BL", "BL"},
-        {"BOOL", nullptr}, {"dw", nullptr}, {"D", nullptr}, {"", nullptr}, {",DW", nullptr}, {"CSX,DW", "CS"},
+        {"DW", "DW"},      {"DWORD", "DW"}, {"CS", "CS"},   {"QCS", "QCS"}, {"QC", nullptr},  {"BL", "BL"},
+        {"BOOL", nullptr}, {"dw", nullptr}, {"D", nullptr}, {"", nullptr},  {",DW", nullptr}, {"CSX,DW", "CS"},
     };
     for (const Case& c : cases) {
         const DdeTypeEntry* entry = MatchTypeCode(c.position);
@@ -70,7 +69,8 @@ TEST(BuildDdeItemText, EncodesEachField) {
         {"BL,BL", {nullptr, &Max}, ",TRUE"},
         {"DWORD,CSTRING", {&Seven, "x"}, "7,x"},
         // Absent arguments keep their commas.
-        {"QCS,QCS,DW,DW,QCS,QCS,CS", {"file:///C|/docs/report.htm", nullptr, &Max, &Seven, nullptr, nullptr, nullptr},
+        {"QCS,QCS,DW,DW,QCS,QCS,CS",
+         {"file:///C|/docs/report.htm", nullptr, &Max, &Seven, nullptr, nullptr, nullptr},
          "\"file:///C|/docs/report.htm\",,4294967295,7,,,"},
         {"DW,DW,DW", {nullptr, nullptr, nullptr}, ",,"},
         // An unknown code ends the walk; what came before keeps its comma.

@@ -4,8 +4,8 @@
 // made is released.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -102,8 +102,8 @@ Recorder* rec = nullptr;
 
 std::uint32_t RecInitialize(std::uint32_t* id, DdeCallback callback, std::uint32_t command, std::uint32_t reserved) {
     rec->Add("DdeInitializeA(id=" + std::to_string(*id) +
-             (callback == &MyTestDdeCallBack ? ", MyTestDdeCallBack, " : ", other callback, ") + std::to_string(command) +
-             ", " + std::to_string(reserved) + ")");
+             (callback == &MyTestDdeCallBack ? ", MyTestDdeCallBack, " : ", other callback, ") +
+             std::to_string(command) + ", " + std::to_string(reserved) + ")");
     *id = Instance;
     rec->initialized = true;
     return 0;
@@ -184,7 +184,7 @@ int RecUninitialize(std::uint32_t id) {
 }
 
 constexpr DdeApi RecordingApi = {
-    RecInitialize, RecCreateString, RecConnect,    RecTransaction, RecAccess,      RecUnaccess,
+    RecInitialize, RecCreateString, RecConnect,    RecTransaction, RecAccess,       RecUnaccess,
     RecFreeData,   RecFreeString,   RecDisconnect, RecLastError,   RecUninitialize,
 };
 
@@ -200,7 +200,8 @@ protected:
         rec = nullptr;
     }
     // Runs body with stdout going to a file; the log gets the trace lines in place.
-    template <class Body> void Capture(Body body) {
+    template <class Body>
+    void Capture(Body body) {
         StdoutToFile out(dir / "stdout.txt");
         recorder.out = &out;
         body();
@@ -331,15 +332,9 @@ TEST_F(BrowserLinkTest, ReadDdeReplyReadsOnlyASingleDwOrBl) {
         std::vector<unsigned char> bytes;
         std::uint32_t expected;
     } cases[] = {
-        {"DW", {1, 0, 0, 0}, 1u},
-        {"BL", {2, 0, 0, 0}, 2u},
-        {"DW", {0x78, 0x56, 0x34, 0x12}, 0x12345678u},
-        {"DW,DW", {1, 0, 0, 0}, 99u},
-        {"CS", {1, 0, 0, 0}, 99u},
-        {"DWORD", {1, 0, 0, 0}, 99u},
-        {"", {1, 0, 0, 0}, 99u},
-        {"DW", {1, 0, 0}, 99u},
-        {"DW", {}, 99u},
+        {"DW", {1, 0, 0, 0}, 1u},     {"BL", {2, 0, 0, 0}, 2u},  {"DW", {0x78, 0x56, 0x34, 0x12}, 0x12345678u},
+        {"DW,DW", {1, 0, 0, 0}, 99u}, {"CS", {1, 0, 0, 0}, 99u}, {"DWORD", {1, 0, 0, 0}, 99u},
+        {"", {1, 0, 0, 0}, 99u},      {"DW", {1, 0, 0}, 99u},    {"DW", {}, 99u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.list) + " with " + std::to_string(c.bytes.size()) + " bytes");

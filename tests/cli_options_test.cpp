@@ -74,8 +74,8 @@ TEST(ConvertOptions, ReadsTheCommandLine) {
 
 TEST(DefaultOutput, ReplacesTheExtensionOfTheFileNameOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.rtf", "a.html"},       {"dir/a.b.rtf", "dir/a.b.html"}, {"dir.x/a", "dir.x/a.html"},
-        {".rtf", ".rtf.html"},     {"dir/.hidden", "dir/.hidden.html"}, {"a", "a.html"},
+        {"a.rtf", "a.html"},   {"dir/a.b.rtf", "dir/a.b.html"},     {"dir.x/a", "dir.x/a.html"},
+        {".rtf", ".rtf.html"}, {"dir/.hidden", "dir/.hidden.html"}, {"a", "a.html"},
         {"a.RTF", "a.html"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(out, DefaultOutput(in)) << in;
@@ -112,13 +112,20 @@ TEST(PlanBatch, ChoosesInputsAndOutputs) {
         // -o takes file names only; -r keeps the place below the folder.
         {{"docs/x.rtf"}, "o", false, false, {"docs/x.rtf>o/x.html"}},
         {{"docs"}, "o", true, true, {"docs/sub/z.rtf>o/sub/z.html", "docs/x.rtf>o/x.html", "docs/y.RTF>o/y.html"}},
-        {{"docs"}, "", true, true, {"docs/sub/z.rtf>docs/sub/z.html", "docs/x.rtf>docs/x.html", "docs/y.RTF>docs/y.html"}},
+        {{"docs"},
+         "",
+         true,
+         true,
+         {"docs/sub/z.rtf>docs/sub/z.html", "docs/x.rtf>docs/x.html", "docs/y.RTF>docs/y.html"}},
         // A folder without -r fails; a folder with no .rtf file gives nothing.
         {{"docs", "a.rtf"}, "", false, true, {"docs!InputOpenFailed", "a.rtf>a.html"}},
         {{"page.html"}, "", true, true, {}},
         // Two inputs that would write one page: the later one is refused.
         {{"a.rtf", "docs/sub/../../a.rtf"}, "", false, true, {"a.rtf>a.html", "docs/sub/../../a.rtf!OutputOpenFailed"}},
-        {{"a.rtf", "docs/x.rtf", "b.rtf", "docs/sub/../x.rtf"}, "o", false, true,
+        {{"a.rtf", "docs/x.rtf", "b.rtf", "docs/sub/../x.rtf"},
+         "o",
+         false,
+         true,
          {"a.rtf>o/a.html", "docs/x.rtf>o/x.html", "b.rtf>o/b.html", "docs/sub/../x.rtf!OutputOpenFailed"}},
         // A missing input is still planned: its conversion reports it.
         {{"missing.rtf"}, "", false, false, {"missing.rtf>missing.html"}},
@@ -131,12 +138,14 @@ TEST(PlanBatch, ChoosesInputsAndOutputs) {
         options.outputDir = c.outputDir;
         options.recursive = c.recursive;
         BatchPlan plan;
-        std::string label = ::testing::PrintToString(c.operands) + " -o '" + c.outputDir + "' -r " + std::to_string(c.recursive);
+        std::string label =
+            ::testing::PrintToString(c.operands) + " -o '" + c.outputDir + "' -r " + std::to_string(c.recursive);
         ASSERT_EQ("", PlanBatch(options, plan)) << label;
         EXPECT_EQ(c.batch, plan.batch) << label;
         std::vector<std::string> got;
         for (const auto& f : plan.files) {
-            got.push_back(f.refused == ConvertStatus::Ok ? f.input + ">" + f.output : f.input + "!" + StatusName(f.refused));
+            got.push_back(f.refused == ConvertStatus::Ok ? f.input + ">" + f.output
+                                                         : f.input + "!" + StatusName(f.refused));
         }
         EXPECT_EQ(c.files, got) << label;
     }
@@ -162,11 +171,14 @@ TEST(Summary, CountsByStatusAndPicksTheFirstFailure) {
         {{Status(ConvertStatus::Ok)}, "qrvl: 1 file: 1 converted, 0 failed", 0},
         {{Status(ConvertStatus::Ok), Status(ConvertStatus::InputOpenFailed), Status(ConvertStatus::UnmatchedBrace),
           Status(ConvertStatus::UnmatchedBrace)},
-         "qrvl: 4 files: 1 converted, 3 failed (2 UnmatchedBrace, 1 InputOpenFailed)", 8},
+         "qrvl: 4 files: 1 converted, 3 failed (2 UnmatchedBrace, 1 InputOpenFailed)",
+         8},
         {{Status(ConvertStatus::StackUnderflow), Status(ConvertStatus::OutputOpenFailed)},
-         "qrvl: 2 files: 0 converted, 2 failed (1 StackUnderflow, 1 OutputOpenFailed)", 1},
+         "qrvl: 2 files: 0 converted, 2 failed (1 StackUnderflow, 1 OutputOpenFailed)",
+         1},
         {{Status(ConvertStatus::Ok), Signal(11), Status(ConvertStatus::EndOfFile)},
-         "qrvl: 3 files: 1 converted, 2 failed (1 EndOfFile, 1 crashed)", ExitCrashed},
+         "qrvl: 3 files: 1 converted, 2 failed (1 EndOfFile, 1 crashed)",
+         ExitCrashed},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.summary, SummaryText(c.results));

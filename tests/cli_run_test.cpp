@@ -42,8 +42,7 @@ struct ToolRun {
 
 int WaitFor(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -58,7 +57,8 @@ ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args, const
     auto outPath = capture / "out", errPath = capture / "err";
     pid_t pid = fork();
     if (pid == 0) {
-        int out = open(setup.stdoutTo != nullptr ? setup.stdoutTo : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out =
+            open(setup.stdoutTo != nullptr ? setup.stdoutTo : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         if (setup.addressSpace != 0) {
@@ -98,8 +98,8 @@ ToolRun RunQrvlOnTerminal(const fs::path& cwd, const std::vector<std::string>& a
 }
 
 constexpr const char* Good = "{\\rtf1 {\\b hi}\\par}";
-constexpr const char* Open = "{\\rtf1 {\\b hi}";    // UnmatchedBrace, 3
-constexpr const char* Extra = "{\\rtf1 hi}}";       // StackUnderflow, 1
+constexpr const char* Open = "{\\rtf1 {\\b hi}"; // UnmatchedBrace, 3
+constexpr const char* Extra = "{\\rtf1 hi}}";    // StackUnderflow, 1
 
 // A folder of inputs each case starts from: two good files, two that fail,
 // and a folder tree for -r.
@@ -130,40 +130,111 @@ TEST(QrvlTool, ConvertsAndReports) {
     const std::string summaryMark = " files: ";
     const CliCase cases[] = {
         {"single file keeps the plain form", {"convert", "good.rtf"}, 0, {}, {summaryMark}, {"good.html"}, {}},
-        {"single failure exits with its status", {"convert", "open.rtf"}, 3,
-         {"qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n"}, {summaryMark}, {"open.html"}, {}},
+        {"single failure exits with its status",
+         {"convert", "open.rtf"},
+         3,
+         {"qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n"},
+         {summaryMark},
+         {"open.html"},
+         {}},
         {"missing single input", {"convert", "none.rtf"}, 8, {"qrvl: none.rtf: InputOpenFailed:"}, {}, {}, {}},
-        {"two names with a page name", {"convert", "good.rtf", "page.HTM"}, 0, {}, {summaryMark}, {"page.HTM"}, {"good.html"}},
-        {"two inputs", {"convert", "good.rtf", "also.rtf"}, 0, {"qrvl: 2 files: 2 converted, 0 failed\n"}, {},
-         {"good.html", "also.html"}, {}},
-        {"goes on past failures, exits with the first", {"convert", "good.rtf", "extra.rtf", "open.rtf", "also.rtf"}, 1,
+        {"two names with a page name",
+         {"convert", "good.rtf", "page.HTM"},
+         0,
+         {},
+         {summaryMark},
+         {"page.HTM"},
+         {"good.html"}},
+        {"two inputs",
+         {"convert", "good.rtf", "also.rtf"},
+         0,
+         {"qrvl: 2 files: 2 converted, 0 failed\n"},
+         {},
+         {"good.html", "also.html"},
+         {}},
+        {"goes on past failures, exits with the first",
+         {"convert", "good.rtf", "extra.rtf", "open.rtf", "also.rtf"},
+         1,
          {"qrvl: extra.rtf: StackUnderflow:", "qrvl: open.rtf: UnmatchedBrace:",
           "qrvl: 4 files: 2 converted, 2 failed (1 StackUnderflow, 1 UnmatchedBrace)\n"},
-         {}, {"good.html", "also.html", "extra.html", "open.html"}, {}},
-        {"output folder is made", {"convert", "good.rtf", "also.rtf", "-o", "out/pages"}, 0, {}, {},
-         {"out/pages/good.html", "out/pages/also.html"}, {"good.html"}},
-        {"folder needs -r", {"convert", "tree"}, 8, {"qrvl: tree: InputOpenFailed: is a folder (use -r", "0 converted, 1 failed"},
-         {}, {}, {"tree/one.html"}},
-        {"recursive into an output folder", {"convert", "-r", "tree", "-o", "out"}, 3,
+         {},
+         {"good.html", "also.html", "extra.html", "open.html"},
+         {}},
+        {"output folder is made",
+         {"convert", "good.rtf", "also.rtf", "-o", "out/pages"},
+         0,
+         {},
+         {},
+         {"out/pages/good.html", "out/pages/also.html"},
+         {"good.html"}},
+        {"folder needs -r",
+         {"convert", "tree"},
+         8,
+         {"qrvl: tree: InputOpenFailed: is a folder (use -r", "0 converted, 1 failed"},
+         {},
+         {},
+         {"tree/one.html"}},
+        {"recursive into an output folder",
+         {"convert", "-r", "tree", "-o", "out"},
+         3,
          {"qrvl: tree/deep/bad.rtf: UnmatchedBrace:", "qrvl: 3 files: 2 converted, 1 failed (1 UnmatchedBrace)\n"},
-         {"readme"}, {"out/one.html", "out/deep/two.html", "out/deep/bad.html"}, {"out/readme.html", "tree/one.html"}},
+         {"readme"},
+         {"out/one.html", "out/deep/two.html", "out/deep/bad.html"},
+         {"out/readme.html", "tree/one.html"}},
         {"recursive in place", {"convert", "-r", "tree"}, 3, {}, {}, {"tree/one.html", "tree/deep/two.html"}, {}},
-        {"parallel jobs give the same result", {"convert", "-j", "3", "good.rtf", "extra.rtf", "open.rtf", "also.rtf", "-o", "par"}, 1,
+        {"parallel jobs give the same result",
+         {"convert", "-j", "3", "good.rtf", "extra.rtf", "open.rtf", "also.rtf", "-o", "par"},
+         1,
          {"qrvl: extra.rtf: StackUnderflow:", "qrvl: open.rtf: UnmatchedBrace:",
           "qrvl: 4 files: 2 converted, 2 failed (1 StackUnderflow, 1 UnmatchedBrace)\n"},
-         {}, {"par/good.html", "par/also.html"}, {}},
-        {"quiet keeps errors only", {"convert", "-q", "good.rtf", "open.rtf"}, 3, {"qrvl: open.rtf: UnmatchedBrace:"},
-         {summaryMark}, {"good.html"}, {}},
-        {"a shared output is refused", {"convert", "good.rtf", "tree/../good.rtf"}, 9,
-         {"qrvl: tree/../good.rtf: OutputOpenFailed: tree/../good.html is also the output of an earlier input"}, {}, {"good.html"}, {}},
-        {"a page never replaces its input", {"convert", "notes.html", "good.rtf"}, 9,
-         {"qrvl: notes.html: OutputOpenFailed:"}, {}, {"good.html"}, {}},
-        {"output folder that is a file", {"convert", "good.rtf", "-o", "good.rtf/x"}, 9, {"cannot make the output folder"}, {}, {}, {"good.html"}},
-        {"bad option", {"convert", "-z", "good.rtf"}, 64, {"qrvl: unknown option '-z' (see 'qrvl --help')\n"}, {}, {}, {"good.html"}},
+         {},
+         {"par/good.html", "par/also.html"},
+         {}},
+        {"quiet keeps errors only",
+         {"convert", "-q", "good.rtf", "open.rtf"},
+         3,
+         {"qrvl: open.rtf: UnmatchedBrace:"},
+         {summaryMark},
+         {"good.html"},
+         {}},
+        {"a shared output is refused",
+         {"convert", "good.rtf", "tree/../good.rtf"},
+         9,
+         {"qrvl: tree/../good.rtf: OutputOpenFailed: tree/../good.html is also the output of an earlier input"},
+         {},
+         {"good.html"},
+         {}},
+        {"a page never replaces its input",
+         {"convert", "notes.html", "good.rtf"},
+         9,
+         {"qrvl: notes.html: OutputOpenFailed:"},
+         {},
+         {"good.html"},
+         {}},
+        {"output folder that is a file",
+         {"convert", "good.rtf", "-o", "good.rtf/x"},
+         9,
+         {"cannot make the output folder"},
+         {},
+         {},
+         {"good.html"}},
+        {"bad option",
+         {"convert", "-z", "good.rtf"},
+         64,
+         {"qrvl: unknown option '-z' (see 'qrvl --help')\n"},
+         {},
+         {},
+         {"good.html"}},
         {"no input", {"convert", "-r"}, 64, {"qrvl: convert needs an input file (see 'qrvl --help')\n"}, {}, {}, {}},
         {"bad job count", {"convert", "-j", "0", "good.rtf"}, 64, {"-j needs a number"}, {}, {}, {"good.html"}},
         {"no command", {}, 64, {"qrvl: no command given (see 'qrvl --help')\n"}, {}, {}, {}},
-        {"unknown command", {"frobnicate"}, 64, {"qrvl: unknown command 'frobnicate' (see 'qrvl --help')\n"}, {}, {}, {}},
+        {"unknown command",
+         {"frobnicate"},
+         64,
+         {"qrvl: unknown command 'frobnicate' (see 'qrvl --help')\n"},
+         {},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -171,8 +242,10 @@ TEST(QrvlTool, ConvertsAndReports) {
         ToolRun run = RunQrvl(dir.path(), c.args);
         EXPECT_EQ(c.exit, run.exit) << c.name << "\n" << run.err;
         EXPECT_EQ("", run.out) << c.name;
-        for (const auto& s : c.errHas) EXPECT_NE(std::string::npos, run.err.find(s)) << c.name << ": no '" << s << "' in\n" << run.err;
-        for (const auto& s : c.errHasNot) EXPECT_EQ(std::string::npos, run.err.find(s)) << c.name << ": '" << s << "' in\n" << run.err;
+        for (const auto& s : c.errHas)
+            EXPECT_NE(std::string::npos, run.err.find(s)) << c.name << ": no '" << s << "' in\n" << run.err;
+        for (const auto& s : c.errHasNot)
+            EXPECT_EQ(std::string::npos, run.err.find(s)) << c.name << ": '" << s << "' in\n" << run.err;
         EXPECT_EQ(std::string::npos, run.err.find('\r')) << c.name << ": a progress line without a terminal";
         for (const auto& p : c.pages) EXPECT_TRUE(fs::exists(dir / p)) << c.name << ": " << p;
         for (const auto& p : c.noPages) EXPECT_FALSE(fs::exists(dir / p)) << c.name << ": " << p;
@@ -183,7 +256,8 @@ TEST(QrvlTool, ConvertsAndReports) {
 std::vector<std::string> SortedLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(text.substr(start, nl - start));
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -192,7 +266,8 @@ TEST(QrvlTool, ParallelPagesMatchSerialOnes) {
     TempDir dir;
     MakeInputs(dir.path());
     std::vector<std::string> inputs = {"good.rtf", "open.rtf", "extra.rtf", "tree/one.rtf", "tree/deep/bad.rtf"};
-    std::vector<std::string> serial = {"convert", "-q", "-o", "serial"}, parallel = {"convert", "-q", "-j", "4", "-o", "parallel"};
+    std::vector<std::string> serial = {"convert", "-q", "-o", "serial"},
+                             parallel = {"convert", "-q", "-j", "4", "-o", "parallel"};
     serial.insert(serial.end(), inputs.begin(), inputs.end());
     parallel.insert(parallel.end(), inputs.begin(), inputs.end());
     ToolRun a = RunQrvl(dir.path(), serial);
@@ -237,7 +312,13 @@ TEST(QrvlTool, LinesPrintsWhatTheLineReaderGives) {
         {"plain lines", "one\ntwo\n", {"lines", "lines.txt"}, 0, "one\ntwo\n", ""},
         {"CRs dropped, last line without LF", "a\r\nb\rc", {"lines", "lines.txt"}, 0, "a\nbc\n", ""},
         {"empty lines stay", "\n\nx\n", {"lines", "lines.txt"}, 0, "\n\nx\n", ""},
-        {"byte 26 ends the file", "a\n\x1a" "b\n", {"lines", "lines.txt"}, 0, "a\n", ""},
+        {"byte 26 ends the file",
+         "a\n\x1a"
+         "b\n",
+         {"lines", "lines.txt"},
+         0,
+         "a\n",
+         ""},
         {"long lines in pieces", "abcdefg\nhi\n", {"lines", "lines.txt", "--size", "4"}, 0, "abc\ndef\ng\nhi\n", ""},
         {"exact fit leaves the LF", "abc\n", {"lines", "--size=4", "lines.txt"}, 0, "abc\n\n", ""},
         {"empty file", "", {"lines", "lines.txt"}, 0, "", ""},
@@ -295,25 +376,55 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
         {"unknown option", {"convert", "-z", "good.rtf"}, 64, "qrvl: unknown option '-z'" + see, {}},
         {"lines without a file", {"lines"}, 64, "qrvl: lines needs a file" + see, {}},
         {"open without a path", {"open"}, 64, "qrvl: open takes one path" + see, {}},
-        {"stray closing brace", {"convert", "extra.rtf"}, 1,
-         "qrvl: extra.rtf: StackUnderflow: a closing brace has no open group\n", {}},
-        {"group left open", {"convert", "open.rtf"}, 3,
-         "qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n", {}},
-        {"bad hex digit", {"convert", "hex.rtf"}, 4,
-         "qrvl: hex.rtf: InvalidHex: a \\' escape is followed by a byte that is not a hex digit\n", {}},
-        {"input ends after a backslash", {"convert", "eof.rtf"}, 7,
-         "qrvl: eof.rtf: EndOfFile: the input ended inside a control word\n", {}},
-        {"missing input", {"convert", "none.rtf"}, 8,
-         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading\n", {}},
-        {"a 10,000-character input path", {"convert", longName + ".rtf"}, 8,
-         "qrvl: " + longName + ".rtf: InputOpenFailed: the input file cannot be opened for reading\n", {}},
-        {"full disk", {"convert", "good.rtf", "full.html"}, 9,
-         "qrvl: good.rtf: OutputOpenFailed: the output file cannot be opened or written\n", {}},
-        {"lines of a missing file", {"lines", "none.txt"}, 8,
-         "qrvl: none.txt: InputOpenFailed: the input file cannot be opened for reading\n", {}},
-        {"lines to a full disk", {"lines", "many.txt"}, 74, "qrvl: cannot write to standard output\n",
+        {"stray closing brace",
+         {"convert", "extra.rtf"},
+         1,
+         "qrvl: extra.rtf: StackUnderflow: a closing brace has no open group\n",
+         {}},
+        {"group left open",
+         {"convert", "open.rtf"},
+         3,
+         "qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n",
+         {}},
+        {"bad hex digit",
+         {"convert", "hex.rtf"},
+         4,
+         "qrvl: hex.rtf: InvalidHex: a \\' escape is followed by a byte that is not a hex digit\n",
+         {}},
+        {"input ends after a backslash",
+         {"convert", "eof.rtf"},
+         7,
+         "qrvl: eof.rtf: EndOfFile: the input ended inside a control word\n",
+         {}},
+        {"missing input",
+         {"convert", "none.rtf"},
+         8,
+         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading\n",
+         {}},
+        {"a 10,000-character input path",
+         {"convert", longName + ".rtf"},
+         8,
+         "qrvl: " + longName + ".rtf: InputOpenFailed: the input file cannot be opened for reading\n",
+         {}},
+        {"full disk",
+         {"convert", "good.rtf", "full.html"},
+         9,
+         "qrvl: good.rtf: OutputOpenFailed: the output file cannot be opened or written\n",
+         {}},
+        {"lines of a missing file",
+         {"lines", "none.txt"},
+         8,
+         "qrvl: none.txt: InputOpenFailed: the input file cannot be opened for reading\n",
+         {}},
+        {"lines to a full disk",
+         {"lines", "many.txt"},
+         74,
+         "qrvl: cannot write to standard output\n",
          {"/dev/full", 0}},
-        {"out of memory", {"convert", "deep.rtf"}, 2, "qrvl: deep.rtf: StackOverflow: out of memory\n",
+        {"out of memory",
+         {"convert", "deep.rtf"},
+         2,
+         "qrvl: deep.rtf: StackOverflow: out of memory\n",
          {nullptr, 64u << 20}},
     };
     TempDir dir;

@@ -59,7 +59,10 @@ private:
             if (row.keyword.size() > 1 || std::isalpha(static_cast<unsigned char>(row.keyword[0]))) AddParameter(doc);
             break;
         }
-        case 3: doc += '{'; ++depth; break;
+        case 3:
+            doc += '{';
+            ++depth;
+            break;
         case 4: // now and then a stray "}" at depth 0
             if (depth > 0 || Below(8) == 0) {
                 doc += '}';

@@ -41,7 +41,8 @@ TEST(ConverterState, FieldsAfterConversion) {
         {"\\paperw", [] { return S().doc.pageWidth; }, 12240},
         {"\\paperw100", [] { return S().doc.pageWidth; }, 100},
         {"\\paperh", [] { return S().doc.pageHeight; }, 15480},
-        {"\\margl\\margr\\margt\\margb", [] { return S().doc.leftMargin + S().doc.rightMargin + S().doc.topMargin + S().doc.bottomMargin; }, 6480},
+        {"\\margl\\margr\\margt\\margb",
+         [] { return S().doc.leftMargin + S().doc.rightMargin + S().doc.topMargin + S().doc.bottomMargin; }, 6480},
         {"\\margr5\\margt6", [] { return S().doc.rightMargin * 10 + S().doc.topMargin; }, 56},
         {"\\pgnstart7", [] { return S().doc.pageNumberStart; }, 1},
         {"\\facingp0\\landscape0", [] { return S().doc.facingPages + S().doc.landscape; }, 2},
@@ -150,17 +151,42 @@ protected:
 
 TEST_F(TableConsistency, BadRowsGiveBadTable) {
     const TableCase cases[] = {
-        {"keyword kind 5", [] { return TranslateRow({"x", 0, false, static_cast<KeywordKind>(5), 0, ""}, 0, false); }, ConvertStatus::BadTable},
-        {"keyword kind -1", [] { return TranslateRow({"x", 0, false, static_cast<KeywordKind>(-1), 0, ""}, 0, false); }, ConvertStatus::BadTable},
+        {"keyword kind 5",
+         [] {
+             return TranslateRow({"x", 0, false, static_cast<KeywordKind>(5), 0, ""}, 0, false);
+         },
+         ConvertStatus::BadTable},
+        {"keyword kind -1",
+         [] {
+             return TranslateRow({"x", 0, false, static_cast<KeywordKind>(-1), 0, ""}, 0, false);
+         },
+         ConvertStatus::BadTable},
         {"special id 12", [] { return ApplySpecial(static_cast<SpecialId>(12)); }, ConvertStatus::BadTable},
         {"special id -1", [] { return ApplySpecial(static_cast<SpecialId>(-1)); }, ConvertStatus::BadTable},
         {"property id 27", [] { return ApplyProperty(static_cast<PropertyId>(27), 1); }, ConvertStatus::BadTable},
         {"property id -1", [] { return ApplyProperty(static_cast<PropertyId>(-1), 1); }, ConvertStatus::BadTable},
-        {"special property on a byte id", [] { return ApplySpecialProperty(PropertyId::Bold, 1); }, ConvertStatus::BadTable},
-        {"target 5", [] { return ApplyPropertyRow({PropertyAction::Byte, static_cast<PropertyTarget>(5), {0, 1}}, PropertyId::Bold, 1); }, ConvertStatus::BadTable},
-        {"action 3", [] { return ApplyPropertyRow({static_cast<PropertyAction>(3), PropertyTarget::Char, {0, 1}}, PropertyId::Bold, 1); }, ConvertStatus::BadTable},
-        {"special row ignores its target", [] { return ApplyPropertyRow({PropertyAction::Special, static_cast<PropertyTarget>(9), {0, 0}}, PropertyId::SectionReset, 0); }, ConvertStatus::Ok},
-        {"unreached justification row", [] { return ApplyProperty(PropertyId::Justification, 258); }, ConvertStatus::Ok},
+        {"special property on a byte id", [] { return ApplySpecialProperty(PropertyId::Bold, 1); },
+         ConvertStatus::BadTable},
+        {"target 5",
+         [] {
+             return ApplyPropertyRow({PropertyAction::Byte, static_cast<PropertyTarget>(5), {0, 1}}, PropertyId::Bold,
+                                     1);
+         },
+         ConvertStatus::BadTable},
+        {"action 3",
+         [] {
+             return ApplyPropertyRow({static_cast<PropertyAction>(3), PropertyTarget::Char, {0, 1}}, PropertyId::Bold,
+                                     1);
+         },
+         ConvertStatus::BadTable},
+        {"special row ignores its target",
+         [] {
+             return ApplyPropertyRow({PropertyAction::Special, static_cast<PropertyTarget>(9), {0, 0}},
+                                     PropertyId::SectionReset, 0);
+         },
+         ConvertStatus::Ok},
+        {"unreached justification row", [] { return ApplyProperty(PropertyId::Justification, 258); },
+         ConvertStatus::Ok},
     };
     for (const TableCase& c : cases) EXPECT_EQ(c.expected, c.call()) << c.what;
     EXPECT_EQ(2, formattingState.para.justification);
@@ -211,7 +237,8 @@ protected:
 TEST_F(OutOfMemory, AtEveryAllocationTheConversionStopsCleanly) {
     // Deep groups and a large cell: the failing allocation moves through
     // stack growth and held-text growth.
-    std::string doc = "a" + std::string(5000, '{') + "\\trowd " + std::string(100000, 'x') + "\\cell" + std::string(5000, '}');
+    std::string doc =
+        "a" + std::string(5000, '{') + "\\trowd " + std::string(100000, 'x') + "\\cell" + std::string(5000, '}');
     allocationsLeft = -1;
     Converted full = Convert(doc);
     ASSERT_EQ(ConvertStatus::Ok, full.status);

@@ -21,7 +21,7 @@ TEST(Refusal, TextFollowsTheVersionsTopBit) {
     };
     const Case cases[] = {
         {0x00000000u, "Nonshared DATA segment required"},
-        {0x23F00206u, "Nonshared DATA segment required"},     // NT family
+        {0x23F00206u, "Nonshared DATA segment required"}, // NT family
         {0x7FFFFFFFu, "Nonshared DATA segment required"},
         {0x80000000u, "Cannot run multiple instances of a DLL under WIN32s"},
         {0x80000A03u, "Cannot run multiple instances of a DLL under WIN32s"}, // Win32s
@@ -40,7 +40,7 @@ TEST(Refusal, CaptionIsTheExecutablesFileName) {
         {"C:HOST.EXE", "HOST.EXE"},
         {"C:\\HOST.EXE", "HOST.EXE"},
         {"\\\\server\\share\\app.exe", "app.exe"},
-        {"D:\\dir:odd\\x.exe", "x.exe"},   // backslash wins over a later colon
+        {"D:\\dir:odd\\x.exe", "x.exe"}, // backslash wins over a later colon
         {"D:\\a\\b:c.exe", "b:c.exe"},
         {"host.exe", "host.exe"},
         {"/usr/bin/host", "/usr/bin/host"}, // no backslash, no colon: all of it
@@ -67,11 +67,11 @@ protected:
         moduleInstance = nullptr;
     }
     static void Hold(const char* text) {
-        ASSERT_EQ(ConvertStatus::Ok,
-                  AppendHeldRun(reinterpret_cast<const unsigned char*>(text), std::strlen(text)));
+        ASSERT_EQ(ConvertStatus::Ok, AppendHeldRun(reinterpret_cast<const unsigned char*>(text), std::strlen(text)));
     }
     static std::string Held() {
-        return HeldText.data == nullptr ? std::string() : std::string(reinterpret_cast<char*>(HeldText.data), HeldText.size);
+        return HeldText.data == nullptr ? std::string()
+                                        : std::string(reinterpret_cast<char*>(HeldText.data), HeldText.size);
     }
     int instance = 0;
 };

@@ -30,8 +30,14 @@ const LineCase LineCases[] = {
     {"CR LF ends", "ab\r\ncd\r\n", {{16, 3, "ab"}, {16, 3, "cd"}, {16, 0, ""}}},
     {"lone CR dropped", "a\rb\n", {{16, 3, "ab"}, {16, 0, ""}}},
     {"CRs only", "\r\r\r", {{16, 0, ""}}},
-    {"byte 26 ends the file", "ab\x1a" "cd\n", {{16, 2, "ab"}, {16, 0, ""}}},
-    {"byte 26 after a line", "ab\n\x1a" "cd\n", {{16, 3, "ab"}, {16, 0, ""}}},
+    {"byte 26 ends the file",
+     "ab\x1a"
+     "cd\n",
+     {{16, 2, "ab"}, {16, 0, ""}}},
+    {"byte 26 after a line",
+     "ab\n\x1a"
+     "cd\n",
+     {{16, 3, "ab"}, {16, 0, ""}}},
     {"long line across calls", "abcdef\n", {{4, 3, "abc"}, {4, 3, "def"}, {4, 1, ""}, {4, 0, ""}}},
     {"line of size - 1", "abc\nd\n", {{4, 3, "abc"}, {4, 1, ""}, {4, 2, "d"}, {4, 0, ""}}},
     {"size 2 takes one at a time", "ab\n", {{2, 1, "a"}, {2, 1, "b"}, {2, 1, ""}, {2, 0, ""}}},

@@ -34,7 +34,9 @@ TEST(TextReader, DropsCrAndEndsAtByte26) {
         {"a\rb", "ab"},
         {"\r\r\r", ""},
         {"\r\r\rx", "x"},
-        {"ab\x1a" "cd", "ab"},
+        {"ab\x1a"
+         "cd",
+         "ab"},
         {"\x1a", ""},
         {"a\r\x1a\rb", "a"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},

@@ -3,7 +3,7 @@
 
 #include <qrvl0032.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: rtf2html INPUT.rtf OUTPUT.html\n");
         return 64;

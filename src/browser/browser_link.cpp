@@ -37,8 +37,8 @@ DdeHandle BuildDdeItem(const char* typeList, std::initializer_list<DdeArgument> 
 
 DdeHandle RequestDdeItem(DdeHandle conversation, DdeHandle item) {
     const DdeApi& dde = CurrentDdeApi();
-    DdeHandle data = dde.clientTransaction(nullptr, 0, conversation, item, DdeFormatText, DdeRequest,
-                                           DdeRequestTimeout, nullptr);
+    DdeHandle data =
+        dde.clientTransaction(nullptr, 0, conversation, item, DdeFormatText, DdeRequest, DdeRequestTimeout, nullptr);
     if (item != 0) dde.freeStringHandle(browserLink.instanceId, item);
     return data;
 }
@@ -58,9 +58,7 @@ void ReadDdeReply(DdeHandle data, const char* replyTypeList, std::uint32_t* valu
     dde.freeDataHandle(data);
 }
 
-const char* DdeErrorName() {
-    return DdeErrorNameFor(CurrentDdeApi().getLastError(browserLink.instanceId));
-}
+const char* DdeErrorName() { return DdeErrorNameFor(CurrentDdeApi().getLastError(browserLink.instanceId)); }
 
 void* QRVL_CALL MyTestDdeCallBack(unsigned int, unsigned int, unsigned long, unsigned long, unsigned long,
                                   unsigned long, unsigned long, unsigned long) {

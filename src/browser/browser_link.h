@@ -39,7 +39,7 @@ const char* DdeErrorName();
 
 // The callback given to DdeInitializeA: ignores every transaction.
 void* QRVL_CALL MyTestDdeCallBack(unsigned int type, unsigned int format, unsigned long conversation,
-                                  unsigned long string1, unsigned long string2, unsigned long data,
-                                  unsigned long data1, unsigned long data2);
+                                  unsigned long string1, unsigned long string2, unsigned long data, unsigned long data1,
+                                  unsigned long data2);
 
 } // namespace qrvl

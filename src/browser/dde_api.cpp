@@ -6,12 +6,8 @@ namespace {
 const DdeApi* ddeApi = nullptr;
 }
 
-const DdeApi& CurrentDdeApi() {
-    return ddeApi != nullptr ? *ddeApi : PlatformDdeApi();
-}
+const DdeApi& CurrentDdeApi() { return ddeApi != nullptr ? *ddeApi : PlatformDdeApi(); }
 
-void SetDdeApi(const DdeApi* api) {
-    ddeApi = api;
-}
+void SetDdeApi(const DdeApi* api) { ddeApi = api; }
 
 } // namespace qrvl

@@ -18,10 +18,10 @@ using DdeCallback = void*(QRVL_CALL*)(unsigned int type, unsigned int format, un
                                       unsigned long string1, unsigned long string2, unsigned long data,
                                       unsigned long data1, unsigned long data2);
 
-inline constexpr std::uint32_t DdeClientOnly = 0x10;     // APPCMD_CLIENTONLY
-inline constexpr int DdeCodePageAnsi = 1004;             // CP_WINANSI
-inline constexpr std::uint32_t DdeFormatText = 1;        // CF_TEXT
-inline constexpr std::uint32_t DdeRequest = 0x20B0;      // XTYP_REQUEST
+inline constexpr std::uint32_t DdeClientOnly = 0x10;      // APPCMD_CLIENTONLY
+inline constexpr int DdeCodePageAnsi = 1004;              // CP_WINANSI
+inline constexpr std::uint32_t DdeFormatText = 1;         // CF_TEXT
+inline constexpr std::uint32_t DdeRequest = 0x20B0;       // XTYP_REQUEST
 inline constexpr std::uint32_t DdeRequestTimeout = 60000; // milliseconds
 
 struct DdeApi {
@@ -34,8 +34,8 @@ struct DdeApi {
     DdeHandle (*connect)(std::uint32_t instanceId, DdeHandle service, DdeHandle topic, const void* context);
     // DdeClientTransaction: the reply's data handle, 0 on failure or time-out.
     DdeHandle (*clientTransaction)(const unsigned char* data, std::uint32_t length, DdeHandle conversation,
-                                   DdeHandle item, std::uint32_t format, std::uint32_t type,
-                                   std::uint32_t timeout, std::uint32_t* result);
+                                   DdeHandle item, std::uint32_t format, std::uint32_t type, std::uint32_t timeout,
+                                   std::uint32_t* result);
     // DdeAccessData: the reply bytes and, through size, how many there are.
     const unsigned char* (*accessData)(DdeHandle data, std::uint32_t* size);
     int (*unaccessData)(DdeHandle data);

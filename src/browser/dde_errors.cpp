@@ -34,7 +34,8 @@ static_assert(std::size(DdeErrorNames) == 18);
 
 const char* DdeErrorNameFor(std::uint32_t code) {
     if (code == 0) return "";
-    if (code >= DdeErrorFirst && code - DdeErrorFirst < std::size(DdeErrorNames)) return DdeErrorNames[code - DdeErrorFirst];
+    if (code >= DdeErrorFirst && code - DdeErrorFirst < std::size(DdeErrorNames))
+        return DdeErrorNames[code - DdeErrorFirst];
     return "Uknown Error";
 }
 

@@ -45,17 +45,11 @@ const unsigned char* AccessData(DdeHandle, std::uint32_t* size) {
     return nullptr;
 }
 
-int NoData(DdeHandle) {
-    return 0;
-}
+int NoData(DdeHandle) { return 0; }
 
-int FreeStringHandle(std::uint32_t, DdeHandle) {
-    return 1;
-}
+int FreeStringHandle(std::uint32_t, DdeHandle) { return 1; }
 
-int Disconnect(DdeHandle) {
-    return 0;
-}
+int Disconnect(DdeHandle) { return 0; }
 
 std::uint32_t LastError(std::uint32_t) {
     std::uint32_t code = noServer.lastError;
@@ -69,14 +63,12 @@ int Uninitialize(std::uint32_t) {
 }
 
 constexpr DdeApi NoServerApi = {
-    Initialize, CreateStringHandle, Connect,          ClientTransaction, AccessData,   NoData,
-    NoData,     FreeStringHandle,   Disconnect,       LastError,         Uninitialize,
+    Initialize, CreateStringHandle, Connect,    ClientTransaction, AccessData,   NoData,
+    NoData,     FreeStringHandle,   Disconnect, LastError,         Uninitialize,
 };
 
 } // namespace
 
-const DdeApi& PlatformDdeApi() {
-    return NoServerApi;
-}
+const DdeApi& PlatformDdeApi() { return NoServerApi; }
 
 } // namespace qrvl

@@ -1,6 +1,6 @@
 // The user32 DDEML behind the DDE table.
-#include <windows.h>
 #include <ddeml.h>
+#include <windows.h>
 
 #include "dde_api.h"
 
@@ -11,9 +11,13 @@ namespace {
 HSZ Hsz(DdeHandle h) { return reinterpret_cast<HSZ>(h); }
 HCONV Hconv(DdeHandle h) { return reinterpret_cast<HCONV>(h); }
 HDDEDATA Hdata(DdeHandle h) { return reinterpret_cast<HDDEDATA>(h); }
-template <class Handle> DdeHandle Plain(Handle h) { return reinterpret_cast<DdeHandle>(h); }
+template <class Handle>
+DdeHandle Plain(Handle h) {
+    return reinterpret_cast<DdeHandle>(h);
+}
 
-std::uint32_t Initialize(std::uint32_t* instanceId, DdeCallback callback, std::uint32_t command, std::uint32_t reserved) {
+std::uint32_t Initialize(std::uint32_t* instanceId, DdeCallback callback, std::uint32_t command,
+                         std::uint32_t reserved) {
     DWORD id = *instanceId;
     // The callback has DDEML's stack layout; only its parameter types are
     // spelt the host's way (two UINT, six unsigned long).
@@ -57,13 +61,11 @@ int Uninitialize(std::uint32_t instanceId) { return DdeUninitialize(instanceId);
 
 constexpr DdeApi User32Api = {
     Initialize,     CreateStringHandle, Connect,    ClientTransaction, AccessData,   UnaccessData,
-    FreeDataHandle, FreeStringHandle,   Disconnect, LastError,      Uninitialize,
+    FreeDataHandle, FreeStringHandle,   Disconnect, LastError,         Uninitialize,
 };
 
 } // namespace
 
-const DdeApi& PlatformDdeApi() {
-    return User32Api;
-}
+const DdeApi& PlatformDdeApi() { return User32Api; }
 
 } // namespace qrvl

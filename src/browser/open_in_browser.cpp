@@ -10,9 +10,7 @@ namespace qrvl {
 namespace {
 
 // An empty text goes as an absent argument: its field stays empty, unquoted.
-const char* PresentText(const char* text) {
-    return text != nullptr && *text != '\0' ? text : nullptr;
-}
+const char* PresentText(const char* text) { return text != nullptr && *text != '\0' ? text : nullptr; }
 
 // Sends the item on the conversation, reads its reply as one DW value (0
 // when there is none), then releases the conversation and the topic handle.
@@ -28,8 +26,8 @@ std::uint32_t FinishRequest(DdeHandle topic, DdeHandle conversation, DdeHandle i
 
 } // namespace
 
-void SendOpenUrl(const char* url, const char* text2, std::uint32_t value3, std::uint32_t value4,
-                 const char* text5, const char* text6, const char* text7) {
+void SendOpenUrl(const char* url, const char* text2, std::uint32_t value3, std::uint32_t value4, const char* text5,
+                 const char* text6, const char* text7) {
     const DdeApi& dde = CurrentDdeApi();
     DdeHandle topic = dde.createStringHandle(browserLink.instanceId, "WWW_OpenURL", DdeCodePageAnsi);
     DdeHandle conversation = dde.connect(browserLink.instanceId, browserLink.serviceName, topic, nullptr);
@@ -37,9 +35,9 @@ void SendOpenUrl(const char* url, const char* text2, std::uint32_t value3, std::
         dde.freeStringHandle(browserLink.instanceId, topic);
         return;
     }
-    DdeHandle item = BuildDdeItem("QCS,QCS,DW,DW,QCS,QCS,CS", {url, PresentText(text2), &value3, &value4,
-                                                                PresentText(text5), PresentText(text6),
-                                                                PresentText(text7)});
+    DdeHandle item = BuildDdeItem(
+        "QCS,QCS,DW,DW,QCS,QCS,CS",
+        {url, PresentText(text2), &value3, &value4, PresentText(text5), PresentText(text6), PresentText(text7)});
     FinishRequest(topic, conversation, item);
 }
 

@@ -84,7 +84,8 @@ ConvertStatus RouteBinaryRun(TextReader& in) {
     std::size_t available = static_cast<std::size_t>(in.end - start);
     std::size_t take = 1;
     if (binaryBytesLeft > 1)
-        take = static_cast<std::size_t>(binaryBytesLeft) < available ? static_cast<std::size_t>(binaryBytesLeft) : available;
+        take = static_cast<std::size_t>(binaryBytesLeft) < available ? static_cast<std::size_t>(binaryBytesLeft)
+                                                                     : available;
     in.cur = start + take;
     std::int64_t left = static_cast<std::int64_t>(binaryBytesLeft) - static_cast<std::int64_t>(take);
     binaryBytesLeft = left < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(left);

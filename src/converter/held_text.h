@@ -17,9 +17,9 @@ struct HeldBuffer {
 
 extern HeldBuffer HeldText;
 
-void HeldTextCreate();   // empty, no storage
-void HeldTextDestroy();  // releases the storage
-void HeldTextClear();    // empty; large storage is given back
+void HeldTextCreate();  // empty, no storage
+void HeldTextDestroy(); // releases the storage
+void HeldTextClear();   // empty; large storage is given back
 
 ConvertStatus AppendHeld(unsigned char c);
 ConvertStatus AppendHeldRun(const unsigned char* data, std::size_t n);

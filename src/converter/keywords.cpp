@@ -235,8 +235,8 @@ bool ReadNameVector(const unsigned char* p, std::size_t& length, NameKey& key) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Letters: (byte | 0x20) in a to z; bytes from 128 on are negative here.
     __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                   _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
+    __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
     auto others = static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
     length = static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
     if (length == 0 || length == KeyBytes) return false;

@@ -22,8 +22,8 @@ struct KeywordEntry {
     std::int32_t defaultValue; // Property rows: value without parameter, or always with useDefault
     bool useDefault;           // Property rows: ignore the parameter
     KeywordKind kind;
-    std::int32_t index;        // character code, destination index, PropertyId or SpecialId
-    const char* markup;        // Property and Markup rows: the HTML written; "" for none
+    std::int32_t index; // character code, destination index, PropertyId or SpecialId
+    const char* markup; // Property and Markup rows: the HTML written; "" for none
 };
 
 inline constexpr std::size_t KeywordCount = 90;

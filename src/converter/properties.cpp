@@ -108,9 +108,7 @@ ConvertStatus ApplySpecialProperty(PropertyId id, std::int32_t) {
         CloseCharacterFormatting();
         formattingState.chars = CharProps{};
         return ConvertStatus::Ok;
-    case PropertyId::SectionReset:
-        formattingState.section = SectionProps{};
-        return ConvertStatus::Ok;
+    case PropertyId::SectionReset: formattingState.section = SectionProps{}; return ConvertStatus::Ok;
     default: return ConvertStatus::BadTable;
     }
 }

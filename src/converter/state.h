@@ -74,8 +74,8 @@ struct SavedState {
 
 // ---- Converter-wide state (zero at load, reset at each conversion) ----
 extern FormattingState formattingState;
-extern std::int32_t groupDepth;          // open groups; entries on the stack
-extern SavedState* groupStack;           // groupStack[groupDepth - 1] is the top
+extern std::int32_t groupDepth; // open groups; entries on the stack
+extern SavedState* groupStack;  // groupStack[groupDepth - 1] is the top
 extern std::size_t groupStackCapacity;
 extern ListMode listMode;
 extern std::uint8_t skipUnknownDestination;

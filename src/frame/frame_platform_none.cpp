@@ -2,8 +2,8 @@
 // /proc/self/exe, and the message on standard error.
 #include "frame_platform.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace qrvl {
 
@@ -15,8 +15,6 @@ void PlatformExecutablePath(char* path, std::size_t size) {
     path[n > 0 ? static_cast<std::size_t>(n) : 0] = '\0';
 }
 
-void PlatformMessageBox(const char* text, const char* caption) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-}
+void PlatformMessageBox(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
 
 } // namespace qrvl

@@ -13,8 +13,6 @@ void PlatformExecutablePath(char* path, std::size_t size) {
     path[n < size ? n : size - 1] = '\0';
 }
 
-void PlatformMessageBox(const char* text, const char* caption) {
-    (void)MessageBoxA(nullptr, text, caption, MB_OK);
-}
+void PlatformMessageBox(const char* text, const char* caption) { (void)MessageBoxA(nullptr, text, caption, MB_OK); }
 
 } // namespace qrvl

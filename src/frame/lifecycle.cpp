@@ -39,8 +39,7 @@ EntryOutcome HandleEntry(void* instance, std::uint32_t reason) {
         if (CurrentStream != nullptr) CloseLineStream(CurrentStream);
         return EntryOutcome::Done;
     case EntryReason::ThreadAttach:
-    case EntryReason::ThreadDetach:
-        return EntryOutcome::Done;
+    case EntryReason::ThreadDetach: return EntryOutcome::Done;
     }
     return EntryOutcome::Done;
 }

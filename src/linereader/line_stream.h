@@ -11,10 +11,10 @@
 namespace qrvl {
 
 struct LineStream {
-    std::FILE* file;       // null when the file failed to open
+    std::FILE* file; // null when the file failed to open
     TextReader reader;
-    bool atEnd;            // stays set once the end was met
-    int count;             // characters the last read took from the file
+    bool atEnd; // stays set once the end was met
+    int count;  // characters the last read took from the file
     unsigned char buffer[ReaderBufferSize];
 };
 

@@ -39,8 +39,8 @@ bool FileIdOf(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
 bool IsSameFile(std::FILE* open, const char* path) {
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     if (!FileIdOf(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open))), a)) return false;
-    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (other == INVALID_HANDLE_VALUE) return false;
     bool same = FileIdOf(other, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
                 a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
@@ -49,7 +49,8 @@ bool IsSameFile(std::FILE* open, const char* path) {
 }
 #else
 bool IsSameFile(std::FILE* open, const char* path) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (fstat(fileno(open), &a) != 0 || stat(path, &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -48,7 +48,8 @@ std::size_t FilterBlock(TextReader& r, std::size_t n) {
     const unsigned char* in = cr + 1;
     const unsigned char* stop = r.buffer + n;
     while (in < stop) {
-        const auto* next = static_cast<const unsigned char*>(std::memchr(in, '\r', static_cast<std::size_t>(stop - in)));
+        const auto* next =
+            static_cast<const unsigned char*>(std::memchr(in, '\r', static_cast<std::size_t>(stop - in)));
         const unsigned char* runEnd = next != nullptr ? next : stop;
         std::size_t len = static_cast<std::size_t>(runEnd - in);
         std::memmove(out, in, len);

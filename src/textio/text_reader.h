@@ -13,12 +13,12 @@ inline constexpr std::size_t ReaderBufferSize = 64 * 1024;
 struct TextReader {
     const unsigned char* cur = nullptr;
     const unsigned char* end = nullptr;
-    std::FILE* file = nullptr;           // file source, or null
+    std::FILE* file = nullptr;             // file source, or null
     const unsigned char* memory = nullptr; // memory source when file is null
     std::size_t memoryLeft = 0;
     std::size_t chunkLimit = ReaderBufferSize; // bytes fetched per refill (tests shrink it)
-    bool ended = false;                  // source exhausted, error, or byte 26 seen
-    unsigned char* buffer = nullptr;     // ReaderBufferSize bytes, owned by the caller
+    bool ended = false;                        // source exhausted, error, or byte 26 seen
+    unsigned char* buffer = nullptr;           // ReaderBufferSize bytes, owned by the caller
 };
 
 void ReaderOpenFile(TextReader& r, std::FILE* file, unsigned char* buffer);

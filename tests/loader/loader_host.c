@@ -20,85 +20,84 @@
 typedef HMODULE Library;
 typedef void (*AnyFunction)(void);
 #define CALLBACK_EXPORT_NAME "?MyTestDdeCallBack@@YGPAUHDDEDATA__@@IIKKKKKK@Z"
-static Library LoadLib(const char *path) { return LoadLibraryA(path); }
-static AnyFunction FindName(Library lib, const char *name) { return (AnyFunction)GetProcAddress(lib, name); }
+static Library LoadLib(const char* path) { return LoadLibraryA(path); }
+static AnyFunction FindName(Library lib, const char* name) { return (AnyFunction)GetProcAddress(lib, name); }
 static AnyFunction FindOrdinal(Library lib, int ordinal) {
     return (AnyFunction)GetProcAddress(lib, (LPCSTR)(ULONG_PTR)ordinal);
 }
 static int Unload(Library lib) { return FreeLibrary(lib) != 0; }
-static int StillLoaded(const char *path) {
-    const char *name = path + strlen(path);
+static int StillLoaded(const char* path) {
+    const char* name = path + strlen(path);
     while (name > path && name[-1] != '\\' && name[-1] != '/' && name[-1] != ':') --name;
     return GetModuleHandleA(name) != NULL;
 }
 #else
 #include <dlfcn.h>
-typedef void *Library;
+typedef void* Library;
 typedef void (*AnyFunction)(void);
 #define CALLBACK_EXPORT_NAME "MyTestDdeCallBack"
-static Library LoadLib(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static AnyFunction FindName(Library lib, const char *name) {
-    void *p = dlsym(lib, name);
+static Library LoadLib(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static AnyFunction FindName(Library lib, const char* name) {
+    void* p = dlsym(lib, name);
     AnyFunction f;
     memcpy(&f, &p, sizeof f); /* object to function pointer, the POSIX way */
     return p != NULL ? f : NULL;
 }
 static int Unload(Library lib) { return dlclose(lib) == 0; }
-static int StillLoaded(const char *path) {
-    void *lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+static int StillLoaded(const char* path) {
+    void* lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
     if (lib != NULL) dlclose(lib);
     return lib != NULL;
 }
 #endif
 
-typedef void *(QRVL_CALL *OpenFn)(const char *);
-typedef int(QRVL_CALL *GetLineFn)(void *, char *, int);
-typedef void(QRVL_CALL *CloseFn)(void *);
-typedef int(QRVL_CALL *LoadFileFn)(const char *, int);
-typedef void *(QRVL_CALL *CallbackFn)(unsigned int, unsigned int, unsigned long, unsigned long,
-                                      unsigned long, unsigned long, unsigned long, unsigned long);
-typedef int(QRVL_CALL *ConvertFn)(const char *, const char *);
+typedef void*(QRVL_CALL* OpenFn)(const char*);
+typedef int(QRVL_CALL* GetLineFn)(void*, char*, int);
+typedef void(QRVL_CALL* CloseFn)(void*);
+typedef int(QRVL_CALL* LoadFileFn)(const char*, int);
+typedef void*(QRVL_CALL* CallbackFn)(unsigned int, unsigned int, unsigned long, unsigned long, unsigned long,
+                                     unsigned long, unsigned long, unsigned long);
+typedef int(QRVL_CALL* ConvertFn)(const char*, const char*);
 
 static const struct {
     int ordinal;
-    const char *name;
+    const char* name;
 } ExportTable[] = {
-    {1, "ifstream_open"},
-    {2, "ifstream_getline"},
-    {3, "ifstream_close"},
-    {4, "NCAPI_LoadFile"},
-    {5, CALLBACK_EXPORT_NAME},
-    {6, "RTFConvert"},
+    {1, "ifstream_open"},  {2, "ifstream_getline"},   {3, "ifstream_close"},
+    {4, "NCAPI_LoadFile"}, {5, CALLBACK_EXPORT_NAME}, {6, "RTFConvert"},
 };
 #define EXPORT_COUNT 6
 
 static int passed, failed;
 
-static void Check(int ok, const char *what) {
+static void Check(int ok, const char* what) {
     printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (ok) ++passed; else ++failed;
+    if (ok)
+        ++passed;
+    else
+        ++failed;
 }
 
 static char workDir[1024];
 
-static const char *InWork(const char *name) {
+static const char* InWork(const char* name) {
     static char paths[4][1100];
     static int next;
-    char *p = paths[next++ % 4];
+    char* p = paths[next++ % 4];
     snprintf(p, sizeof paths[0], "%s/%s", workDir, name);
     return p;
 }
 
-static int WriteBytes(const char *path, const char *bytes, size_t n) {
-    FILE *f = fopen(path, "wb");
+static int WriteBytes(const char* path, const char* bytes, size_t n) {
+    FILE* f = fopen(path, "wb");
     if (f == NULL) return 0;
     size_t put = fwrite(bytes, 1, n, f);
     return fclose(f) == 0 && put == n;
 }
 
-static int FileHolds(const char *path, const char *bytes, size_t n) {
+static int FileHolds(const char* path, const char* bytes, size_t n) {
     char got[4096];
-    FILE *f = fopen(path, "rb");
+    FILE* f = fopen(path, "rb");
     if (f == NULL) return 0;
     size_t read = fread(got, 1, sizeof got, f);
     fclose(f);
@@ -114,7 +113,7 @@ struct Exports {
     ConvertFn convert;
 };
 
-static int FindExports(Library lib, struct Exports *e) {
+static int FindExports(Library lib, struct Exports* e) {
     AnyFunction found[EXPORT_COUNT];
     char what[160];
     int all = 1;
@@ -143,7 +142,7 @@ static int FindExports(Library lib, struct Exports *e) {
     return 1;
 }
 
-static void ConvertADocument(const struct Exports *e) {
+static void ConvertADocument(const struct Exports* e) {
     static const char rtf[] = "{\\rtf1 {\\b bold} & text\\par}";
     static const char html[] = "\r\n<HTML>\r\n<B>bold</B> &amp; text<P>\r\n</BODY>\r\n</HTML>";
     Check(WriteBytes(InWork("in.rtf"), rtf, sizeof rtf - 1), "write the document");
@@ -152,11 +151,13 @@ static void ConvertADocument(const struct Exports *e) {
     Check(e->convert(InWork("missing.rtf"), InWork("out2.html")) == 8, "RTFConvert of a missing file: InputOpenFailed");
 }
 
-static void ReadLines(const struct Exports *e) {
-    static const char text[] = "ab\r\ncd\r\n\x1a" "ef\n";
+static void ReadLines(const struct Exports* e) {
+    static const char text[] =
+        "ab\r\ncd\r\n\x1a"
+        "ef\n";
     char line[16];
     Check(WriteBytes(InWork("lines.txt"), text, sizeof text - 1), "write the text file");
-    void *s = e->open(InWork("lines.txt"));
+    void* s = e->open(InWork("lines.txt"));
     Check(s != NULL, "ifstream_open gives a handle");
     Check(e->open(InWork("lines.txt")) == NULL, "a second ifstream_open is refused");
     Check(e->getLine(s, line, sizeof line) == 3 && strcmp(line, "ab") == 0, "first line");
@@ -170,19 +171,19 @@ static void ReadLines(const struct Exports *e) {
     e->close(s);
 }
 
-static void CallTheDdeExports(const struct Exports *e) {
+static void CallTheDdeExports(const struct Exports* e) {
     Check(e->callback(0x2090u, 1u, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul) == NULL, "MyTestDdeCallBack returns null");
     /* No browser runs here: the requests fail, and the result is still 1. */
     Check(e->loadFile(InWork("out.html"), 0) == 1, "NCAPI_LoadFile returns 1");
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: loader_host LIBRARY WORKDIR\n");
         return 2;
     }
     snprintf(workDir, sizeof workDir, "%s", argv[2]);
-    const char *path = argv[1];
+    const char* path = argv[1];
     struct Exports e;
 
     Library lib = LoadLib(path);
@@ -212,7 +213,7 @@ int main(int argc, char **argv) {
     lib = LoadLib(path);
     Check(lib != NULL, "load again");
     if (lib != NULL && FindExports(lib, &e)) {
-        void *s = e.open(InWork("lines.txt"));
+        void* s = e.open(InWork("lines.txt"));
         char line[16];
         Check(s != NULL, "fresh state: the slot is free again");
         Check(s != NULL && e.getLine(s, line, sizeof line) == 3 && strcmp(line, "ab") == 0, "and the file reads");

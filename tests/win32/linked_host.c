@@ -5,7 +5,7 @@
 
 int main(void) {
     char line[8];
-    void *stream = ifstream_open("x.txt");
+    void* stream = ifstream_open("x.txt");
     int n = ifstream_getline(stream, line, sizeof line);
     ifstream_close(stream);
     n += NCAPI_LoadFile("x.htm", 0);
