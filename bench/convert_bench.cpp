@@ -1,11 +1,11 @@
 // Throughput of the converter in memory, in MB/s (10^6 bytes of RTF input
-// per second), per construct and per file of the shared corpus.
+// per second), per construct and per file of the public corpus.
 //
 //   qrvl_bench [--size_mb=N] [--corpus=DIR] [Google Benchmark flags]
 //
 // --size_mb sets the size of each generated document (default 32);
 // --corpus the folder whose *.rtf files are measured too (default: the
-// shared corpus the build was configured with; "none" for no files).
+// repository's tests/corpus; "none" for no files).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

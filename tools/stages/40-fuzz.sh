@@ -6,7 +6,6 @@
 set -euo pipefail
 tools/deps.sh clang libclang-rt-14-dev
 seconds=${QRVL_FUZZ_SECONDS:-60}
-shared=${QRVL_SHARED_DIR:-$PWD/../shared}
 build=build/fuzz
 
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,12 +14,7 @@ CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 cmake --build $build --target qrvl_fuzzers
 
 # The public RTF corpus seeds the converter next to our own small inputs.
-rtf_seeds=()
-if [ -d "$shared/corpus/public" ]; then
-  for d in "$shared"/corpus/public/*/; do rtf_seeds+=("$d"); done
-else
-  echo "note: $shared/corpus/public not found; converter seeds are fuzz/corpus/converter only"
-fi
+rtf_seeds=(tests/corpus/*/)
 
 failed=()
 # run NAME DICTIONARY SEED_DIR...
