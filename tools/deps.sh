@@ -15,7 +15,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+# Several builds may install at once: take turns, and wait for any other
+# apt or dpkg run to let go of its lock instead of failing at once.
+exec 9>/tmp/.qrvl-apt.lock
+flock 9
+apt_wait=(-o DPkg::Lock::Timeout=900)
 if [ ! -f /tmp/.qrvl-apt-updated ]; then
-  apt-get update -qq >&2 && touch /tmp/.qrvl-apt-updated
+  apt-get "${apt_wait[@]}" update -qq >&2 && touch /tmp/.qrvl-apt-updated
 fi
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
