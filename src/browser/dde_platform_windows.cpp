@@ -1,6 +1,8 @@
 // The user32 DDEML behind the DDE table.
-#include <ddeml.h>
 #include <windows.h>
+
+// ddeml.h needs the types of windows.h before it.
+#include <ddeml.h>
 
 #include "dde_api.h"
 

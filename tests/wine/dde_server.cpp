@@ -6,8 +6,10 @@
 // usage: dde_server LOG [REPLY_BYTES]
 // Writes "ready" to LOG once the service is registered; quits 1 s after
 // answering a WWW_Activate request, or after 30 s in any case.
-#include <ddeml.h>
 #include <windows.h>
+
+// ddeml.h needs the types of windows.h before it.
+#include <ddeml.h>
 
 #include <cstdio>
 #include <cstdlib>
