@@ -10,6 +10,7 @@ if(WIN32)
   install(FILES include/qrvl0032.h DESTINATION include)
   install(FILES src/frame/qrvl0032.def src/frame/qrvl0032-implib.def DESTINATION lib)
   install(FILES docs/host-authors.txt DESTINATION . RENAME README.txt)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   return()
 endif()
 
@@ -21,6 +22,8 @@ install(TARGETS qrvl0032 EXPORT qrvl0032Targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES include/qrvl0032.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The licence where Debian keeps a package's: share/doc/PACKAGE/copyright.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/qrvl0032 RENAME copyright)
 
 install(EXPORT qrvl0032Targets NAMESPACE qrvl0032:: DESTINATION ${QRVL_CMAKE_DIR})
 configure_package_config_file(cmake/qrvl0032Config.cmake.in

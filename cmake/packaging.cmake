@@ -6,6 +6,7 @@ set(CPACK_PACKAGE_CONTACT "qrvl0032 developers <qrvl0032-devel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "RTF to HTML converter library and command-line tool")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 if(WIN32)
   # The zip carries the very DLL the export checks looked at.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)

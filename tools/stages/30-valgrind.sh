@@ -6,8 +6,8 @@
 set -euo pipefail
 tools/deps.sh valgrind
 build=build/valgrind
-cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQRVL_BUILD_CLI=OFF >/dev/null
-cmake --build $build --target qrvl_tests
+cmake --preset valgrind >/dev/null
+cmake --build --preset valgrind
 filter='ConvertFiles.*:LineReader.*:HostileFiles.*:Corpus.*:ConvertProperty.FilesGiveWhatMemoryGives'
 filter+=':-HostileFiles.HundredMegabytesOfTextInFlatMemory'
 echo "under memcheck: $filter"

@@ -8,10 +8,8 @@ tools/deps.sh clang libclang-rt-14-dev
 seconds=${QRVL_FUZZ_SECONDS:-60}
 build=build/fuzz
 
-CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQRVL_BUILD_FUZZERS=ON -DQRVL_BUILD_TESTS=OFF -DQRVL_BUILD_CLI=OFF \
-  -DQRVL_SANITIZER=address,undefined -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build $build --target qrvl_fuzzers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 # The public RTF corpus seeds the converter next to our own small inputs.
 rtf_seeds=(tests/corpus/*/)

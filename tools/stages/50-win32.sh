@@ -5,8 +5,7 @@
 # qrvl0032.def and libqrvl0032.dll.a.
 set -euo pipefail
 tools/deps.sh g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DQRVL_BUILD_TESTS=OFF -DQRVL_BUILD_CLI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build/win32 -j2
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
 tools/check-win32-dll.sh build/win32/qrvl0032.dll
 tools/check-win32-dll-test.sh build/win32/qrvl0032.dll

@@ -6,7 +6,6 @@ set -euo pipefail
 tools/deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
 prefix=$(tools/wine-prefix.sh)
 trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DQRVL_BUILD_CLI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build/win64 -j2
-ctest --test-dir build/win64 --output-on-failure
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
+ctest --preset win64

@@ -4,7 +4,6 @@
 # a minute on its own, most of it making its wine prefix.
 set -euo pipefail
 tools/deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest
-cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DQRVL_BUILD_CLI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build/win64 -j2 --target qrvl0032 dde_server dde_host
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 --target qrvl0032 dde_server dde_host
 bash tests/wine/run_dde_test.sh build/win64

@@ -24,9 +24,8 @@ trap cleanup EXIT
 example=examples/example.rtf
 expected=examples/example.html
 
-cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQRVL_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build $build
+cmake --preset pkg >/dev/null
+cmake --build --preset pkg
 sh tests/loader/check_elf_exports.sh $build/libqrvl0032.so
 soname=$(readelf -d $build/libqrvl0032.so | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libqrvl0032.so.1 ] || { echo "SONAME is '$soname', expected libqrvl0032.so.1"; exit 1; }
@@ -58,10 +57,11 @@ consumer_both_ways() {
 tree=$work/tree
 cmake --install $build --prefix "$tree" >/dev/null
 libdir=$(dirname "$(find "$tree" -name 'libqrvl0032.so' | head -1)")
-for f in include/qrvl0032.h bin/qrvl share/man/man1/qrvl.1.gz; do test -f "$tree/$f" || { echo "missing in the tree: $f"; exit 1; }; done
+for f in include/qrvl0032.h bin/qrvl share/man/man1/qrvl.1.gz share/doc/qrvl0032/copyright; do test -f "$tree/$f" || { echo "missing in the tree: $f"; exit 1; }; done
 for f in libqrvl0032.so.1 libqrvl0032.so.1.0.0 pkgconfig/qrvl0032.pc cmake/qrvl0032/qrvl0032Config.cmake; do
   test -e "$libdir/$f" || { echo "missing in the tree: $libdir/$f"; exit 1; }
 done
+cmp "$tree/share/doc/qrvl0032/copyright" LICENSE
 "$tree/bin/qrvl" --version
 # The .pc names the tree itself, so C++ users get no -I/usr/include.
 grep -qx "prefix=$tree" "$libdir/pkgconfig/qrvl0032.pc"
@@ -71,7 +71,11 @@ consumer_both_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
 (cd $build && cpack -G DEB >/dev/null)
 deb=$(ls $build/packages/qrvl0032_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
-dpkg-deb --contents "$deb" | awk '{print $6}' | grep -E 'qrvl|\.pc$|Config' 
+dpkg-deb --contents "$deb" | awk '{print $6}' | grep -E 'qrvl|\.pc$|Config'
+# The licence travels in the package, unchanged.
+dpkg-deb --contents "$deb" | awk '{print $6}' | grep -qx './usr/share/doc/qrvl0032/copyright' ||
+  { echo "the .deb holds no ./usr/share/doc/qrvl0032/copyright"; exit 1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/qrvl0032/copyright | cmp - LICENSE
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$root/$deb" >/dev/null
 qrvl --version
 test "$(pkg-config --variable=prefix qrvl0032)" = /usr
@@ -88,11 +92,12 @@ tools/deps.sh unzip
 zip=build/win32/packages/qrvl0032-1.0.0-win32.zip
 top=qrvl0032-1.0.0-win32
 listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' $top/README.txt $top/bin/qrvl0032.dll $top/include/qrvl0032.h \
+expected=$(printf '%s\n' $top/LICENSE.txt $top/README.txt $top/bin/qrvl0032.dll $top/include/qrvl0032.h \
   $top/lib/libqrvl0032.dll.a $top/lib/qrvl0032-implib.def $top/lib/qrvl0032.def | sort)
 [ "$listing" = "$expected" ] || { echo "zip holds:"; echo "$listing"; echo "expected:"; echo "$expected"; exit 1; }
 unzip -p "$zip" $top/bin/qrvl0032.dll | cmp - build/win32/qrvl0032.dll
 unzip -p "$zip" $top/include/qrvl0032.h | cmp - include/qrvl0032.h
+unzip -p "$zip" $top/LICENSE.txt | cmp - LICENSE
 unzip -p "$zip" $top/lib/libqrvl0032.dll.a >"$work/implib.a"
 grep -q " T _RTFConvert@8$" <<<"$(i686-w64-mingw32-nm "$work/implib.a")"
 echo "windows zip: $zip"
