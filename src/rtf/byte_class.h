@@ -1,0 +1,149 @@
+// The byte classes of RTF and the bulk scans over them.
+//
+// One 256-entry table answers "what is this byte to the scanner"; a ByteSet
+// is a small set of bytes that can be searched sixteen bytes at a time (a
+// scanner's text stops, a writer's bytes to escape).
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define QRVL_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace qrvl::rtf {
+
+enum ByteClass : std::uint8_t {
+    // Ends a text run and means something of its own: \ { } LF CR.
+    ClassSyntax = 1,
+    // Letters of a control word: A to Z, a to z (bytes 128 to 255 are not letters).
+    ClassLetter = 2,
+    // Digits of a parameter: 0 to 9.
+    ClassDigit = 4,
+    // Hex digits of \'hh: 0 to 9, a to f, A to F.
+    ClassHexDigit = 8,
+};
+
+namespace detail {
+
+constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned c : {'\\', '{', '}', '\n', '\r'}) t[c] |= ClassSyntax;
+    for (unsigned c = 'A'; c <= 'Z'; ++c) t[c] |= ClassLetter;
+    for (unsigned c = 'a'; c <= 'z'; ++c) t[c] |= ClassLetter;
+    for (unsigned c = '0'; c <= '9'; ++c) t[c] |= ClassDigit | ClassHexDigit;
+    for (unsigned c = 'a'; c <= 'f'; ++c) t[c] |= ClassHexDigit;
+    for (unsigned c = 'A'; c <= 'F'; ++c) t[c] |= ClassHexDigit;
+    return t;
+}
+
+} // namespace detail
+
+inline constexpr std::array<std::uint8_t, 256> ByteClasses = detail::MakeByteClasses();
+
+inline bool IsLetter(unsigned char c) { return (ByteClasses[c] & ClassLetter) != 0; }
+inline bool IsDigit(unsigned char c) { return (ByteClasses[c] & ClassDigit) != 0; }
+
+// The value of a hex digit; only for bytes of ClassHexDigit.
+inline int HexDigitValue(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// A set of bytes: up to MaxSingles single bytes, plus every byte from `from`
+// on (256: none). Built at compile time or at run time; the vector scan
+// tests each single byte and the range, sixteen input bytes at a time.
+struct ByteSet {
+    static constexpr std::size_t MaxSingles = 12;
+    std::array<std::uint8_t, MaxSingles> singles{}; // unused slots repeat singles[0]
+    unsigned from = 256;
+    std::array<bool, 256> member{};
+};
+
+// A set of the given bytes (at most MaxSingles, at least one) and of every
+// byte from `from` on.
+constexpr ByteSet MakeByteSet(std::string_view bytes, unsigned from = 256) {
+    ByteSet s{};
+    for (std::size_t i = 0; i < ByteSet::MaxSingles; ++i)
+        s.singles[i] = static_cast<std::uint8_t>(bytes[i < bytes.size() ? i : 0]);
+    for (char c : bytes) s.member[static_cast<unsigned char>(c)] = true;
+    s.from = from;
+    for (unsigned c = from; c < 256; ++c) s.member[c] = true;
+    return s;
+}
+
+// The union of a set and more single bytes; false when the singles do not fit.
+constexpr bool AddToByteSet(ByteSet& s, std::string_view bytes) {
+    std::size_t used = 0;
+    // Count the distinct singles in use (unused slots repeat the first).
+    for (std::size_t i = 0; i < ByteSet::MaxSingles; ++i) {
+        bool repeat = false;
+        for (std::size_t j = 0; j < i; ++j) repeat = repeat || s.singles[j] == s.singles[i];
+        if (!repeat) used = i + 1;
+    }
+    for (char ch : bytes) {
+        auto c = static_cast<std::uint8_t>(ch);
+        if (s.member[c]) continue;
+        if (used == ByteSet::MaxSingles) return false;
+        s.singles[used++] = c;
+        s.member[c] = true;
+    }
+    return true;
+}
+
+#ifdef QRVL_SSE2
+namespace detail {
+
+template <bool Range>
+inline const unsigned char* FindInSetVector(const ByteSet& set, const unsigned char* p, const unsigned char* end) {
+    __m128i single[ByteSet::MaxSingles];
+    for (std::size_t i = 0; i < ByteSet::MaxSingles; ++i) single[i] = _mm_set1_epi8(static_cast<char>(set.singles[i]));
+    // Bytes from `from` on: max(v, from) == v, unsigned.
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(Range ? set.from : 0));
+    do {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_cmpeq_epi8(v, single[0]);
+        if constexpr (Range) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, bound), v));
+        for (std::size_t i = 1; i < ByteSet::MaxSingles; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, single[i]));
+        if (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit)); bits != 0) return p + std::countr_zero(bits);
+        p += 16;
+    } while (end - p >= 16);
+    return p;
+}
+
+} // namespace detail
+#endif
+
+// The first byte in [p, end) that is in the set, or end.
+inline const unsigned char* FindInSet(const ByteSet& set, const unsigned char* p, const unsigned char* end) {
+#ifdef QRVL_SSE2
+    if (end - p >= 16) {
+        p = set.from < 256 ? detail::FindInSetVector<true>(set, p, end) : detail::FindInSetVector<false>(set, p, end);
+        if (end - p >= 16 || (p < end && set.member[*p])) return p;
+    }
+#endif
+    while (p < end && !set.member[*p]) ++p;
+    return p;
+}
+
+// The first byte in [p, end) that is not a letter, or end.
+inline const unsigned char* SkipLetters(const unsigned char* p, const unsigned char* end) {
+#ifdef QRVL_SSE2
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Letters: (byte | 0x20) in a to z; bytes from 128 on are negative here.
+        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        __m128i letter =
+            _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
+        auto others = static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
+        if (others != 0) return p + std::countr_zero(others);
+        p += 16;
+    }
+#endif
+    while (p < end && IsLetter(*p)) ++p;
+    return p;
+}
+
+} // namespace qrvl::rtf
