@@ -41,6 +41,7 @@ run() {
 run converter_fuzzer fuzz/converter.dict fuzz/corpus/converter "${rtf_seeds[@]}"
 run line_reader_fuzzer fuzz/line_reader.dict fuzz/corpus/line_reader
 run dde_fuzzer fuzz/dde.dict fuzz/corpus/dde
+run compressed_rtf_fuzzer "" fuzz/corpus/compressed_rtf
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzzers with findings: ${failed[*]}"
