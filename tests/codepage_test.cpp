@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ const DecodeCase DecodeCases[] = {
     {"utf-8 byte 0xFF", 65001, {0xFF}, {1}, {0xFFFD}},
     {"utf-8 largest", 65001, {0xF4, 0x8F, 0xBF, 0xBF}, {0, 0, 0, 1}, {0x10FFFF}},
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 

@@ -87,6 +87,9 @@ def double_tables(codec):
                     sys.exit(f"{codec}: pair {lead:02X}{trail:02X} -> U+{cp:04X} does not fit the table")
                 pairs[trail] = cp
         if pairs:
+            # The decoder reads an ASCII byte after a lead byte on its own.
+            if lead < 0x80:
+                sys.exit(f"{codec}: byte {lead:02X} is an ASCII lead byte")
             if decode(codec, [lead]) is not None:
                 sys.exit(f"{codec}: byte {lead:02X} is both a character and a lead byte")
             single[lead] = NEED_MORE
