@@ -1,0 +1,645 @@
+#include "mail/html_sanitizer.h"
+
+#include <cctype>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
+
+#include "html5/link_scheme.h"
+#include "mail/css_filter.h"
+#include "mail/html_tokenizer.h"
+
+namespace qrvl::mail {
+
+namespace {
+
+// What the re-serialiser does with an element.
+enum class Action : unsigned char {
+    Keep,    // written (when its attributes allow: a and img check theirs)
+    Unwrap,  // the tag is dropped, its content kept
+    DropAll, // the tag and everything in it are dropped
+};
+
+// Roles of kept elements in the nesting rules an HTML parser applies.
+enum Flag : unsigned {
+    Void = 1u << 0,      // no content, no end tag
+    ClosesP = 1u << 1,   // its start tag ends an open <p>
+    Special = 1u << 2,   // stops the search for an open <li>, <dd> or <dt>
+    Heading = 1u << 3,   // h1 to h6
+    TablePart = 1u << 4, // caption colgroup col thead tbody tfoot tr td th
+    Block = 1u << 5,     // a line of its own in text
+    Paragraph = 1u << 6, // a blank line around it in text
+};
+
+struct ElementRule {
+    std::string_view name;
+    Action action;
+    unsigned flags;
+};
+
+constexpr unsigned BlockP = ClosesP | Special | Block;
+
+// Sorted by name for the binary search.
+constexpr ElementRule ElementRules[] = {
+    /*  0 */ {"a", Action::Keep, 0},
+    /*  1 */ {"abbr", Action::Keep, 0},
+    /*  2 */ {"acronym", Action::Keep, 0},
+    /*  3 */ {"address", Action::Keep, BlockP},
+    /*  4 */ {"applet", Action::DropAll, 0},
+    /*  5 */ {"article", Action::Keep, BlockP},
+    /*  6 */ {"aside", Action::Keep, BlockP},
+    /*  7 */ {"b", Action::Keep, 0},
+    /*  8 */ {"bdi", Action::Keep, 0},
+    /*  9 */ {"bdo", Action::Keep, 0},
+    /* 10 */ {"big", Action::Keep, 0},
+    /* 11 */ {"blockquote", Action::Keep, BlockP},
+    /* 12 */ {"br", Action::Keep, Void | Special},
+    /* 13 */ {"caption", Action::Keep, Special | TablePart | Block},
+    /* 14 */ {"center", Action::Keep, BlockP},
+    /* 15 */ {"cite", Action::Keep, 0},
+    /* 16 */ {"code", Action::Keep, 0},
+    /* 17 */ {"col", Action::Keep, Void | Special | TablePart},
+    /* 18 */ {"colgroup", Action::Keep, Special | TablePart},
+    /* 19 */ {"dd", Action::Keep, BlockP},
+    /* 20 */ {"del", Action::Keep, 0},
+    /* 21 */ {"dfn", Action::Keep, 0},
+    /* 22 */ {"div", Action::Keep, BlockP},
+    /* 23 */ {"dl", Action::Keep, BlockP},
+    /* 24 */ {"dt", Action::Keep, BlockP},
+    /* 25 */ {"em", Action::Keep, 0},
+    /* 26 */ {"embed", Action::DropAll, 0},
+    /* 27 */ {"figcaption", Action::Keep, BlockP},
+    /* 28 */ {"figure", Action::Keep, BlockP},
+    /* 29 */ {"font", Action::Keep, 0},
+    /* 30 */ {"footer", Action::Keep, BlockP},
+    /* 31 */ {"frame", Action::DropAll, 0},
+    /* 32 */ {"frameset", Action::DropAll, 0},
+    /* 33 */ {"h1", Action::Keep, BlockP | Heading | Paragraph},
+    /* 34 */ {"h2", Action::Keep, BlockP | Heading | Paragraph},
+    /* 35 */ {"h3", Action::Keep, BlockP | Heading | Paragraph},
+    /* 36 */ {"h4", Action::Keep, BlockP | Heading | Paragraph},
+    /* 37 */ {"h5", Action::Keep, BlockP | Heading | Paragraph},
+    /* 38 */ {"h6", Action::Keep, BlockP | Heading | Paragraph},
+    /* 39 */ {"header", Action::Keep, BlockP},
+    /* 40 */ {"hr", Action::Keep, Void | BlockP},
+    /* 41 */ {"i", Action::Keep, 0},
+    /* 42 */ {"iframe", Action::DropAll, 0},
+    /* 43 */ {"img", Action::Keep, Void | Special},
+    /* 44 */ {"ins", Action::Keep, 0},
+    /* 45 */ {"kbd", Action::Keep, 0},
+    /* 46 */ {"li", Action::Keep, BlockP},
+    /* 47 */ {"main", Action::Keep, BlockP},
+    /* 48 */ {"mark", Action::Keep, 0},
+    /* 49 */ {"math", Action::DropAll, 0},
+    /* 50 */ {"nav", Action::Keep, BlockP},
+    /* 51 */ {"noembed", Action::DropAll, 0},
+    /* 52 */ {"noframes", Action::DropAll, 0},
+    /* 53 */ {"noscript", Action::DropAll, 0},
+    /* 54 */ {"object", Action::DropAll, 0},
+    /* 55 */ {"ol", Action::Keep, BlockP},
+    /* 56 */ {"p", Action::Keep, BlockP | Paragraph},
+    /* 57 */ {"plaintext", Action::DropAll, 0},
+    /* 58 */ {"pre", Action::Keep, BlockP},
+    /* 59 */ {"q", Action::Keep, 0},
+    /* 60 */ {"s", Action::Keep, 0},
+    /* 61 */ {"samp", Action::Keep, 0},
+    /* 62 */ {"script", Action::DropAll, 0},
+    /* 63 */ {"section", Action::Keep, BlockP},
+    /* 64 */ {"select", Action::DropAll, 0},
+    /* 65 */ {"small", Action::Keep, 0},
+    /* 66 */ {"span", Action::Keep, 0},
+    /* 67 */ {"strike", Action::Keep, 0},
+    /* 68 */ {"strong", Action::Keep, 0},
+    /* 69 */ {"style", Action::Keep, Special},
+    /* 70 */ {"sub", Action::Keep, 0},
+    /* 71 */ {"sup", Action::Keep, 0},
+    /* 72 */ {"svg", Action::DropAll, 0},
+    /* 73 */ {"table", Action::Keep, BlockP | Paragraph},
+    /* 74 */ {"tbody", Action::Keep, Special | TablePart},
+    /* 75 */ {"td", Action::Keep, Special | TablePart},
+    /* 76 */ {"template", Action::DropAll, 0},
+    /* 77 */ {"textarea", Action::DropAll, 0},
+    /* 78 */ {"tfoot", Action::Keep, Special | TablePart},
+    /* 79 */ {"th", Action::Keep, Special | TablePart},
+    /* 80 */ {"thead", Action::Keep, Special | TablePart},
+    /* 81 */ {"time", Action::Keep, 0},
+    /* 82 */ {"title", Action::DropAll, 0},
+    /* 83 */ {"tr", Action::Keep, Special | TablePart | Block},
+    /* 84 */ {"tt", Action::Keep, 0},
+    /* 85 */ {"u", Action::Keep, 0},
+    /* 86 */ {"ul", Action::Keep, BlockP},
+    /* 87 */ {"var", Action::Keep, 0},
+    /* 88 */ {"wbr", Action::Keep, Void | Special},
+    /* 89 */ {"xmp", Action::DropAll, 0},
+};
+
+// Attributes kept on any kept element (href and src are checked apart).
+constexpr std::string_view KeptAttributes[] = {
+    "abbr",  "align",   "alt",     "bgcolor",  "border",  "cellpadding", "cellspacing", "class",  "clear",
+    "color", "cols",    "colspan", "datetime", "dir",     "face",        "headers",     "height", "hspace",
+    "lang",  "noshade", "nowrap",  "reversed", "rowspan", "scope",       "size",        "span",   "start",
+    "style", "summary", "title",   "type",     "valign",  "value",       "vspace",      "width",
+};
+
+const ElementRule* FindRule(std::string_view name) {
+    std::size_t lo = 0, hi = std::size(ElementRules);
+    while (lo < hi) {
+        std::size_t mid = (lo + hi) / 2;
+        if (ElementRules[mid].name < name)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < std::size(ElementRules) && ElementRules[lo].name == name ? &ElementRules[lo] : nullptr;
+}
+
+bool KeptAttribute(std::string_view name) {
+    for (std::string_view a : KeptAttributes)
+        if (a == name) return true;
+    return false;
+}
+
+bool Has(const ElementRule* r, unsigned flag) { return r != nullptr && (r->flags & flag) != 0; }
+
+bool IsWhitespace(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+    return true;
+}
+
+// Text made safe for a parser: line ends as LF; NUL, other controls and
+// noncharacters dropped (each is a parse error).
+std::string CleanText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            continue;
+        }
+        if (c < 0x20 && c != '\n' && c != '\t' && c != '\f') continue;
+        if (c == 0x7F) continue;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+            ++i; // U+0080 to U+009F
+            continue;
+        }
+        if (c == 0xEF && i + 2 < s.size()) {
+            unsigned char c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
+            if ((c1 == 0xB7 && c2 >= 0x90 && c2 <= 0xAF) || (c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF))) {
+                i += 2; // U+FDD0 to U+FDEF, U+FFFE, U+FFFF
+                continue;
+            }
+        }
+        if (c == 0xF0 || c == 0xF1 || c == 0xF2 || c == 0xF3 || c == 0xF4) {
+            // U+nFFFE and U+nFFFF in the other planes
+            if (i + 3 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0x0F) == 0x0F &&
+                static_cast<unsigned char>(s[i + 2]) == 0xBF &&
+                (static_cast<unsigned char>(s[i + 3]) == 0xBE || static_cast<unsigned char>(s[i + 3]) == 0xBF)) {
+                i += 3;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view s, bool attribute) {
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            if (attribute) {
+                out += "&quot;";
+                break;
+            }
+            out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+std::string_view Attribute(const HtmlToken& token, std::string_view name) {
+    for (const auto& a : token.attributes)
+        if (a.name == name) return a.value;
+    return {};
+}
+
+struct Serializer {
+    const SanitizeOptions& options;
+    std::string& out;
+    std::vector<const ElementRule*> open; // the stack of written, unclosed elements
+    std::string dropUntil;                // DropAll: the element whose end tag ends the drop
+    int dropDepth = 0;
+    bool afterPre = false; // the last thing written was <pre>
+    bool inStyle = false;
+
+    const ElementRule* Current() const { return open.empty() ? nullptr : open.back(); }
+    bool CurrentIs(std::string_view name) const { return !open.empty() && open.back()->name == name; }
+
+    void WriteStart(const ElementRule* r, const HtmlToken& token, std::string_view href = {},
+                    std::string_view src = {}) {
+        out += '<';
+        out += r->name;
+        for (const auto& a : token.attributes) {
+            std::string value;
+            if (a.name == "style") {
+                value = FilterDeclarations(a.value);
+                if (value.empty()) continue;
+            } else if (KeptAttribute(a.name)) {
+                value = CleanText(a.value);
+            } else {
+                continue;
+            }
+            out += ' ';
+            out += a.name;
+            out += "=\"";
+            AppendEscaped(out, value, true);
+            out += '"';
+        }
+        if (!href.empty()) {
+            out += " href=\"";
+            AppendEscaped(out, CleanText(href), true);
+            out += '"';
+        }
+        if (!src.empty()) {
+            out += " src=\"";
+            AppendEscaped(out, CleanText(src), true);
+            out += '"';
+        }
+        out += '>';
+        if (!Has(r, Void)) open.push_back(r);
+        afterPre = r->name == "pre";
+        inStyle = r->name == "style";
+    }
+
+    void Push(std::string_view name) {
+        const ElementRule* r = FindRule(name);
+        out += '<';
+        out += name;
+        out += '>';
+        open.push_back(r);
+    }
+
+    void PopTo(std::size_t depth) {
+        while (open.size() > depth) {
+            out += "</";
+            out += open.back()->name;
+            out += '>';
+            open.pop_back();
+        }
+        afterPre = false;
+        inStyle = false;
+    }
+
+    // Index of the nearest open element with this name, not crossing the
+    // boundaries given; -1 when there is none.
+    long Find(std::string_view name, std::initializer_list<std::string_view> boundaries) const {
+        for (std::size_t i = open.size(); i-- > 0;) {
+            if (open[i]->name == name) return static_cast<long>(i);
+            for (std::string_view b : boundaries)
+                if (open[i]->name == b) return -1;
+        }
+        return -1;
+    }
+
+    long FindTableScope(std::string_view name) const { return Find(name, {"table"}); }
+    long FindScope(std::string_view name) const { return Find(name, {"table", "td", "th", "caption"}); }
+
+    // The current node is inside a table but not in a cell or caption:
+    // anything but table structure needs a cell.
+    bool InTableContext() const {
+        const ElementRule* c = Current();
+        if (c == nullptr) return false;
+        return c->name == "table" || c->name == "tbody" || c->name == "thead" || c->name == "tfoot" ||
+               c->name == "tr" || c->name == "colgroup";
+    }
+
+    // Opens what a cell needs from the current table context.
+    void OpenCell() {
+        if (CurrentIs("colgroup")) PopTo(open.size() - 1);
+        if (CurrentIs("table")) Push("tbody");
+        if (CurrentIs("tbody") || CurrentIs("thead") || CurrentIs("tfoot")) Push("tr");
+        if (CurrentIs("tr")) Push("td");
+    }
+
+    void CloseP() {
+        long p = Find("p", {"table", "td", "th", "caption"});
+        if (p >= 0) PopTo(static_cast<std::size_t>(p));
+    }
+
+    void Text(std::string_view raw, bool rawText) {
+        if (!dropUntil.empty()) return;
+        std::string text = CleanText(raw);
+        if (text.empty()) return;
+        if (inStyle && rawText) {
+            out += FilterStylesheet(text);
+            return;
+        }
+        if (InTableContext()) {
+            if (IsWhitespace(text)) {
+                out += text;
+                return;
+            }
+            OpenCell();
+        }
+        if (afterPre && text[0] == '\n') out += '\n'; // a parser drops the first line break after <pre>
+        afterPre = false;
+        AppendEscaped(out, text, false);
+    }
+
+    void TableStart(const ElementRule* r, const HtmlToken& token) {
+        std::string_view name = r->name;
+        long table = Find("table", {});
+        if (table < 0) return; // table structure outside a table: dropped
+        // Inside a cell or caption of that table: close it first.
+        for (std::size_t i = open.size(); i-- > static_cast<std::size_t>(table) + 1;) {
+            std::string_view n = open[i]->name;
+            if (n == "td" || n == "th" || n == "caption") {
+                PopTo(i);
+                break;
+            }
+        }
+        if (name == "caption" || name == "colgroup" || name == "thead" || name == "tbody" || name == "tfoot") {
+            PopTo(static_cast<std::size_t>(table) + 1);
+            WriteStart(r, token);
+        } else if (name == "col") {
+            if (!CurrentIs("colgroup")) {
+                PopTo(static_cast<std::size_t>(table) + 1);
+                Push("colgroup");
+            }
+            WriteStart(r, token);
+        } else if (name == "tr") {
+            if (!(CurrentIs("tbody") || CurrentIs("thead") || CurrentIs("tfoot"))) {
+                long section = static_cast<long>(open.size()) - 1;
+                while (section > table && open[static_cast<std::size_t>(section)]->name != "tbody" &&
+                       open[static_cast<std::size_t>(section)]->name != "thead" &&
+                       open[static_cast<std::size_t>(section)]->name != "tfoot")
+                    --section;
+                if (section > table) {
+                    PopTo(static_cast<std::size_t>(section) + 1);
+                } else {
+                    PopTo(static_cast<std::size_t>(table) + 1);
+                    Push("tbody");
+                }
+            }
+            WriteStart(r, token);
+        } else { // td, th
+            if (!CurrentIs("tr")) {
+                long row = static_cast<long>(open.size()) - 1;
+                while (row > table && open[static_cast<std::size_t>(row)]->name != "tr") --row;
+                if (row > table) {
+                    PopTo(static_cast<std::size_t>(row) + 1);
+                } else {
+                    PopTo(static_cast<std::size_t>(table) + 1);
+                    if (CurrentIs("colgroup")) PopTo(open.size() - 1);
+                    if (CurrentIs("table")) Push("tbody");
+                    Push("tr");
+                }
+            }
+            WriteStart(r, token);
+        }
+    }
+
+    void StartTag(const HtmlToken& token) {
+        if (!dropUntil.empty()) {
+            if (token.name == dropUntil) ++dropDepth;
+            return;
+        }
+        const ElementRule* r = FindRule(token.name);
+        if (r == nullptr || r->action == Action::Unwrap) return;
+        if (r->action == Action::DropAll) {
+            if (token.selfClosing || token.name == "embed") return;
+            dropUntil = token.name;
+            dropDepth = 1;
+            return;
+        }
+        if (Has(r, TablePart)) {
+            TableStart(r, token);
+            return;
+        }
+        std::string href, src;
+        if (r->name == "a") {
+            href = std::string(Attribute(token, "href"));
+            if (!html5::LinkAllowedInMail(href)) return; // the link becomes its text
+        }
+        if (r->name == "img") {
+            src = std::string(Attribute(token, "src"));
+            const std::string scheme = html5::LinkSchemeOf(src);
+            bool keep = scheme == "cid" || ((scheme == "http" || scheme == "https") && options.remoteImages);
+            if (!keep) {
+                std::string_view alt = Attribute(token, "alt");
+                if (!alt.empty()) Text(alt, false);
+                return;
+            }
+        }
+        if (r->name != "style" && InTableContext()) OpenCell();
+        if (r->name == "style" && CurrentIs("colgroup")) PopTo(open.size() - 1);
+        if (Has(r, ClosesP)) CloseP();
+        if (Has(r, Heading) && Has(Current(), Heading)) PopTo(open.size() - 1);
+        if (r->name == "li" || r->name == "dd" || r->name == "dt") {
+            for (std::size_t i = open.size(); i-- > 0;) {
+                std::string_view n = open[i]->name;
+                bool match = r->name == "li" ? n == "li" : (n == "dd" || n == "dt");
+                if (match) {
+                    PopTo(i);
+                    break;
+                }
+                if (Has(open[i], Special) && n != "address" && n != "div" && n != "p") break;
+            }
+        }
+        if (r->name == "a") {
+            long a = Find("a", {"table", "td", "th", "caption"});
+            if (a >= 0) PopTo(static_cast<std::size_t>(a));
+        }
+        WriteStart(r, token, href, src);
+    }
+
+    void EndTag(const HtmlToken& token) {
+        if (!dropUntil.empty()) {
+            if (token.name == dropUntil && --dropDepth == 0) dropUntil.clear();
+            return;
+        }
+        if (token.name == "br") { // read as <br> by a parser
+            HtmlToken br;
+            br.name = "br";
+            StartTag(br);
+            return;
+        }
+        const ElementRule* r = FindRule(token.name);
+        if (r == nullptr || r->action != Action::Keep || Has(r, Void)) return;
+        long at;
+        if (Has(r, Heading)) {
+            at = -1;
+            for (std::size_t i = open.size(); i-- > 0;) {
+                if (Has(open[i], Heading)) {
+                    at = static_cast<long>(i);
+                    break;
+                }
+                std::string_view n = open[i]->name;
+                if (n == "table" || n == "td" || n == "th" || n == "caption") break;
+            }
+        } else if (r->name == "table") {
+            at = Find("table", {});
+        } else if (Has(r, TablePart)) {
+            at = FindTableScope(r->name);
+        } else if (r->name == "li") {
+            at = Find("li", {"table", "td", "th", "caption", "ul", "ol"});
+        } else {
+            at = FindScope(r->name);
+        }
+        if (at >= 0) PopTo(static_cast<std::size_t>(at));
+    }
+};
+
+} // namespace
+
+void SanitizeHtml(std::string_view html, const SanitizeOptions& options, std::string& out) {
+    if (!options.fragment) out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
+    Serializer s{options, out, {}, {}, 0, false, false};
+    HtmlTokenizer t;
+    TokenizerStart(t, html);
+    HtmlToken token;
+    while (NextHtmlToken(t, token) != HtmlTokenKind::End) {
+        switch (token.kind) {
+        case HtmlTokenKind::Text: s.Text(token.text, token.rawText); break;
+        case HtmlTokenKind::StartTag: s.StartTag(token); break;
+        case HtmlTokenKind::EndTag: s.EndTag(token); break;
+        case HtmlTokenKind::Comment:
+        case HtmlTokenKind::Doctype:
+        case HtmlTokenKind::End: break;
+        }
+    }
+    s.PopTo(0);
+    if (!options.fragment) out += "\n</body>\n</html>\n";
+}
+
+void RewriteCharset(std::string_view html, std::string& out) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto startsNoCase = [&](std::size_t at, std::string_view word) {
+        if (at + word.size() > html.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (lower(html[at + i]) != word[i]) return false;
+        return true;
+    };
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] != '<' || !startsNoCase(i + 1, "meta")) continue;
+        std::size_t end = html.find('>', i);
+        if (end == std::string_view::npos) end = html.size();
+        for (std::size_t j = i + 5; j + 7 <= end; ++j) {
+            if (!startsNoCase(j, "charset")) continue;
+            std::size_t k = j + 7;
+            while (k < end && (html[k] == ' ' || html[k] == '\t' || html[k] == '\n' || html[k] == '\r')) ++k;
+            if (k >= end || html[k] != '=') continue;
+            ++k;
+            while (k < end && (html[k] == ' ' || html[k] == '\t' || html[k] == '\n' || html[k] == '\r')) ++k;
+            if (k < end && (html[k] == '"' || html[k] == '\'')) ++k;
+            std::size_t valueEnd = k;
+            while (valueEnd < end &&
+                   (std::isalnum(static_cast<unsigned char>(html[valueEnd])) || html[valueEnd] == '-' ||
+                    html[valueEnd] == '_' || html[valueEnd] == '.' || html[valueEnd] == ':'))
+                ++valueEnd;
+            if (valueEnd == k) continue;
+            out.append(html.substr(copied, k - copied));
+            out += "utf-8";
+            copied = valueEnd;
+            j = valueEnd;
+        }
+        i = end;
+    }
+    out.append(html.substr(copied));
+}
+
+void HtmlToText(std::string_view html, std::string& out) {
+    const std::size_t start = out.size();
+    HtmlTokenizer t;
+    TokenizerStart(t, html);
+    HtmlToken token;
+    std::string dropUntil;
+    int dropDepth = 0, pre = 0;
+    bool space = false; // a space is pending (collapsed white space)
+    bool cellOpen = false;
+    auto atLineStart = [&] { return out.size() == start || out.back() == '\n'; };
+    auto newline = [&](int blankLines) {
+        space = false;
+        if (out.size() == start) return;
+        if (out.back() != '\n') out += '\n';
+        for (int i = 0; i < blankLines; ++i)
+            if (out.size() - start < 2 || out[out.size() - 2] != '\n') out += '\n';
+    };
+    while (NextHtmlToken(t, token) != HtmlTokenKind::End) {
+        if (token.kind == HtmlTokenKind::StartTag || token.kind == HtmlTokenKind::EndTag) {
+            const bool startTag = token.kind == HtmlTokenKind::StartTag;
+            if (!dropUntil.empty()) {
+                if (token.name == dropUntil) dropDepth += startTag ? 1 : -1;
+                if (dropDepth == 0) dropUntil.clear();
+                continue;
+            }
+            const ElementRule* r = FindRule(token.name);
+            if (token.name == "head" && startTag) continue;
+            if (startTag && (token.name == "style" || (r != nullptr && r->action == Action::DropAll))) {
+                if (!token.selfClosing && token.name != "embed") dropUntil = token.name, dropDepth = 1;
+                continue;
+            }
+            if (token.name == "br" || (startTag && token.name == "hr")) {
+                out += '\n';
+                space = false;
+                continue;
+            }
+            if (token.name == "pre") pre += startTag ? 1 : (pre > 0 ? -1 : 0);
+            if (token.name == "td" || token.name == "th") {
+                if (startTag) {
+                    if (cellOpen) out += '\t';
+                    cellOpen = true;
+                    space = false;
+                }
+                continue;
+            }
+            if (token.name == "tr") {
+                cellOpen = false;
+                newline(0);
+                continue;
+            }
+            if (token.name == "img" && startTag) {
+                std::string_view alt = Attribute(token, "alt");
+                if (!alt.empty()) {
+                    if (space && !atLineStart()) out += ' ';
+                    space = false;
+                    out += CleanText(alt);
+                }
+                continue;
+            }
+            if (Has(r, Paragraph))
+                newline(1);
+            else if (Has(r, Block) || Has(r, ClosesP))
+                newline(0);
+            continue;
+        }
+        if (token.kind != HtmlTokenKind::Text || !dropUntil.empty()) continue;
+        std::string text = CleanText(token.text);
+        if (pre > 0) {
+            out += text;
+            continue;
+        }
+        for (char c : text) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
+                space = true;
+                continue;
+            }
+            if (space && !atLineStart() && out.back() != '\t') out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    while (out.size() > start && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    if (out.size() > start) out += '\n';
+}
+
+} // namespace qrvl::mail

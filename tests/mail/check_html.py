@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""Parses each page given with html5lib (an HTML5 parser) and checks that
+the parse had no error and that every element and attribute of the tree is
+on the allowlist of mail pages. Prints one line per problem; exits 1 if any.
+
+    /usr/bin/python3 tests/mail/check_html.py PAGE...
+"""
+import sys
+
+import html5lib
+
+ELEMENTS = set("""a abbr acronym address article aside b bdi bdo big blockquote br caption center cite code col
+colgroup dd del dfn div dl dt em figcaption figure font footer h1 h2 h3 h4 h5 h6 header hr i img ins kbd li main
+mark nav ol p pre q s samp section small span strike strong style sub sup table tbody td tfoot th thead time tr tt
+u ul var wbr html head body meta""".split())
+ATTRIBUTES = set("""abbr align alt bgcolor border cellpadding cellspacing class clear color cols colspan datetime
+dir face headers height hspace lang noshade nowrap reversed rowspan scope size span start style summary title type
+valign value vspace width""".split())
+LINK_SCHEMES = ("http:", "https:", "mailto:", "tel:")
+FORBIDDEN_CSS = ("url(", "expression", "behavior", "binding", "javascript:", "@import", "\\")
+
+
+def check(path):
+    problems = []
+    with open(path, "rb") as f:
+        data = f.read()
+    parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+    tree = parser.parse(data, transport_encoding="utf-8")
+    for pos, code, params in parser.errors:
+        problems.append("parse error %s %s at %s" % (code, params, pos))
+    for el in tree.iter():
+        tag = el.tag if isinstance(el.tag, str) else "#comment"
+        if tag == "#comment" or tag.startswith("{"):
+            problems.append("element %s" % tag)
+            continue
+        if tag not in ELEMENTS:
+            problems.append("element <%s>" % tag)
+        for name, value in el.attrib.items():
+            low = value.lower()
+            if tag == "meta":
+                if name != "charset" or low != "utf-8":
+                    problems.append("meta %s=%r" % (name, value))
+            elif name == "href" and tag == "a":
+                if not low.strip().startswith(LINK_SCHEMES):
+                    problems.append("link %r" % value)
+            elif name == "src" and tag == "img":
+                if not low.startswith(("cid:", "http:", "https:")):
+                    problems.append("image %r" % value)
+            elif name not in ATTRIBUTES:
+                problems.append("attribute %s on <%s>" % (name, tag))
+            if name == "style" and any(bad in low for bad in FORBIDDEN_CSS):
+                problems.append("style %r" % value)
+        if tag == "style":
+            low = (el.text or "").lower()
+            if any(bad in low for bad in FORBIDDEN_CSS) or "@font-face" in low:
+                problems.append("style sheet %r" % el.text)
+    return problems
+
+
+def main():
+    bad = 0
+    for path in sys.argv[1:]:
+        for p in check(path):
+            print("%s: %s" % (path, p))
+            bad += 1
+    print("checked %d pages, %d problems" % (len(sys.argv) - 1, bad))
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()
