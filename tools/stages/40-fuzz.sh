@@ -42,6 +42,7 @@ run converter_fuzzer fuzz/converter.dict fuzz/corpus/converter "${rtf_seeds[@]}"
 run line_reader_fuzzer fuzz/line_reader.dict fuzz/corpus/line_reader
 run dde_fuzzer fuzz/dde.dict fuzz/corpus/dde
 run compressed_rtf_fuzzer "" fuzz/corpus/compressed_rtf
+run encapsulated_html_fuzzer fuzz/encapsulated_html.dict fuzz/corpus/encapsulated_html
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzzers with findings: ${failed[*]}"

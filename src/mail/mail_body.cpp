@@ -1,0 +1,233 @@
+#include "mail/mail_body.h"
+
+#include <cstring>
+
+#include "mail/html_sanitizer.h"
+#include "rtf/reader.h"
+
+namespace qrvl::mail {
+
+namespace {
+
+// Gives out head first, then what the source gives.
+long long ReplayRead(void* buffer, std::size_t size, void* user) {
+    auto& p = *static_cast<PreparedInput*>(user);
+    if (p.headAt < p.head.size()) {
+        std::size_t n = p.head.size() - p.headAt;
+        if (n > size) n = size;
+        std::memcpy(buffer, p.head.data() + p.headAt, n);
+        p.headAt += n;
+        return static_cast<long long>(n);
+    }
+    if (p.source == nullptr) return 0;
+    return p.source(buffer, size, p.sourceUser);
+}
+
+// Reads from read into head until it holds want bytes or the source ends;
+// false on a read error.
+bool Fill(std::string& head, std::size_t want, ReadCallback read, void* user) {
+    while (head.size() < want) {
+        std::size_t before = head.size();
+        head.resize(want);
+        long long n = read(head.data() + before, want - before, user);
+        if (n <= 0) {
+            head.resize(before);
+            return n == 0;
+        }
+        head.resize(before + static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void UseReplay(PreparedInput& p, ReadCallback source, void* user) {
+    p.source = source;
+    p.sourceUser = user;
+    p.headAt = 0;
+    p.data = nullptr;
+    p.size = 0;
+    p.read = ReplayRead;
+    p.readUser = &p;
+}
+
+int Refuse(PreparedInput& p) {
+    p.message = ContainerMessage(p.kind);
+    return ContainerStatus(p.kind);
+}
+
+// The compressed body is open in p.decompressor: reads the start of its RTF
+// to tell the form, and gives the RTF out through the replay callback.
+int StartCompressed(PreparedInput& p) {
+    if (p.decompressor->status != StatusOk) {
+        p.message = p.decompressor->status == StatusCompressedHeader ? "the compressed RTF header is cut short"
+                                                                     : "the input could not be read";
+        return p.decompressor->status;
+    }
+    p.head.clear();
+    p.head.resize(FormProbeSize);
+    std::size_t have = 0;
+    while (have < FormProbeSize) {
+        std::size_t n = DecompressorRead(*p.decompressor, reinterpret_cast<unsigned char*>(p.head.data()) + have,
+                                         FormProbeSize - have);
+        if (n == 0) break;
+        have += n;
+    }
+    p.head.resize(have);
+    if (p.decompressor->status != StatusOk) return p.decompressor->status;
+    p.form = DetectBodyForm(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
+    UseReplay(p, DecompressorReadCallback, p.decompressor.get());
+    return StatusOk;
+}
+
+void WriteAll(std::string_view s, WriteCallback write, void* user, int& status) {
+    constexpr std::size_t Piece = 64 * 1024;
+    for (std::size_t at = 0; at < s.size() && status == StatusOk; at += Piece) {
+        std::size_t n = s.size() - at < Piece ? s.size() - at : Piece;
+        if (write(s.data() + at, n, user) != 0) status = StatusWriteFailed;
+    }
+}
+
+// Plain text as a page: a blank line between paragraphs, <br> between lines.
+void TextToHtml(std::string_view text, bool fragment, std::string& out) {
+    if (!fragment) out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
+    bool inParagraph = false;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (line.empty()) {
+            if (inParagraph) out += "</p>\n";
+            inParagraph = false;
+        } else {
+            out += inParagraph ? "<br>\n" : "<p>";
+            inParagraph = true;
+            for (char c : line) {
+                if (c == '&')
+                    out += "&amp;";
+                else if (c == '<')
+                    out += "&lt;";
+                else if (c == '>')
+                    out += "&gt;";
+                else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+                    out += c;
+            }
+        }
+        at = end + 1;
+    }
+    if (inParagraph) out += "</p>\n";
+    if (!fragment) out += "</body>\n</html>\n";
+}
+
+std::string LineFeeds(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, ReadCallback read, void* user,
+                 bool strict) {
+    if (data != nullptr || read == nullptr) {
+        p.kind = ClassifyInput(data, size);
+        if (IsContainer(p.kind)) return Refuse(p);
+        if (p.kind == InputKind::CompressedRtf) {
+            if (strict) {
+                FaultLog log;
+                int status = CheckCompressedMemory(data, size, log);
+                if (status == StatusOk && log.repairs != 0) {
+                    p.message = log.first.message;
+                    return log.first.status;
+                }
+            }
+            p.decompressor = std::make_unique<Decompressor>();
+            DecompressorOpenMemory(*p.decompressor, data, size);
+            return StartCompressed(p);
+        }
+        p.data = data;
+        p.size = size;
+        p.form = DetectBodyForm(data, size);
+        return StatusOk;
+    }
+    p.head.clear();
+    if (!Fill(p.head, SniffSize, read, user)) {
+        p.message = "the input could not be read";
+        return StatusReadFailed;
+    }
+    const auto* head = reinterpret_cast<const unsigned char*>(p.head.data());
+    p.kind = SniffInput(head, p.head.size());
+    if (p.kind == InputKind::CompoundFile) {
+        // Enough of the file to find its directory in most cases.
+        if (!Fill(p.head, 256 * 1024, read, user)) {
+            p.message = "the input could not be read";
+            return StatusReadFailed;
+        }
+        p.kind = ClassifyInput(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
+    }
+    if (IsContainer(p.kind)) return Refuse(p);
+    if (p.kind == InputKind::CompressedRtf) {
+        p.decompressor = std::make_unique<Decompressor>();
+        DecompressorOpenCallback(*p.decompressor, read, user, p.head.data(), p.head.size());
+        return StartCompressed(p);
+    }
+    if (!Fill(p.head, FormProbeSize, read, user)) {
+        p.message = "the input could not be read";
+        return StatusReadFailed;
+    }
+    p.form = DetectBodyForm(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
+    UseReplay(p, read, user);
+    return StatusOk;
+}
+
+FaultLog CompressedFaults(const PreparedInput& p) {
+    return p.decompressor != nullptr ? p.decompressor->faults : FaultLog{};
+}
+
+void MergeFaults(FaultLog& into, const FaultLog& from) {
+    if (from.repairs == 0) return;
+    if (into.repairs == 0 || from.first.offset < into.first.offset) into.first = from.first;
+    into.repairs += from.repairs;
+}
+
+int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, FaultLog& faults) {
+    rtf::Reader reader;
+    std::unique_ptr<unsigned char[]> buffer;
+    if (p.read == nullptr) {
+        rtf::ReaderOpenMemory(reader, p.data, p.size, rtf::InputMode::Raw, nullptr, 0);
+    } else {
+        buffer.reset(new unsigned char[rtf::ReaderBufferSize]);
+        rtf::ReaderOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::ReaderBufferSize);
+    }
+    std::string wrapped;
+    int status = Deencapsulate(reader, p.form, wrapped, faults);
+    if (status != StatusOk) return status;
+    std::string out;
+    if (p.form == BodyForm::Text) {
+        std::string text = LineFeeds(wrapped);
+        if (options.text)
+            out = std::move(text);
+        else
+            TextToHtml(text, options.fragment, out);
+    } else if (options.text) {
+        HtmlToText(wrapped, out);
+    } else if (options.rawHtml) {
+        RewriteCharset(wrapped, out);
+    } else {
+        SanitizeOptions s;
+        s.remoteImages = options.remoteImages;
+        s.fragment = options.fragment;
+        SanitizeHtml(wrapped, s, out);
+    }
+    WriteAll(out, write, user, status);
+    return status;
+}
+
+} // namespace qrvl::mail

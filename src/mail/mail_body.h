@@ -1,0 +1,76 @@
+// The mail side of a conversion, as the library's entry points use it:
+//
+//   PrepareInput    looks at the first bytes: refuses containers, unwraps
+//                   compressed RTF (memory, stream or file alike), and tells
+//                   whether the RTF wraps HTML or text;
+//   ConvertMailBody turns a wrapped body into the page: the sender's HTML
+//                   through the allowlist (default), raw, or its text.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "mail/compressed_rtf.h"
+#include "mail/container.h"
+#include "mail/deencapsulate.h"
+#include "mail/mail_status.h"
+
+namespace qrvl::mail {
+
+// The bytes of RTF looked at to tell the body's form.
+inline constexpr std::size_t FormProbeSize = 4096;
+
+struct PreparedInput {
+    InputKind kind = InputKind::Other;
+    BodyForm form = BodyForm::Rtf;
+    const char* message = nullptr; // why the input was refused (static text)
+
+    // The RTF to convert: a memory block, or a read callback (user: this
+    // structure, which must then stay where it is).
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    ReadCallback read = nullptr;
+    void* readUser = nullptr;
+
+    // Held for the callback.
+    std::unique_ptr<Decompressor> decompressor;
+    std::string head; // bytes taken from the source to look at, given out first
+    std::size_t headAt = 0;
+    ReadCallback source = nullptr; // where the bytes after head come from
+    void* sourceUser = nullptr;
+};
+
+// Readies the input (memory when data is not null, else the callback). The
+// status is 0, a refusal (StatusCompoundFile, StatusTnef), a fatal status of
+// the compressed form (StatusCompressedHeader, StatusReadFailed) or, with
+// strict and a memory input, the first fault of a compressed body (checked
+// before any output). message says what was refused.
+int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, ReadCallback read, void* user,
+                 bool strict);
+
+// The faults of the compressed form once the RTF has been read (offsets in
+// the RTF); empty for other inputs.
+FaultLog CompressedFaults(const PreparedInput& p);
+
+// Adds the faults of from to into; the first fault is the one earlier in
+// the RTF.
+void MergeFaults(FaultLog& into, const FaultLog& from);
+
+using WriteCallback = int (*)(const char* data, std::size_t size, void* user);
+
+struct MailOptions {
+    bool text = false;         // the text instead of a page
+    bool fragment = false;     // the body's content only
+    bool rawHtml = false;      // the sender's HTML as it is (charset declaration rewritten)
+    bool remoteImages = false; // keep images from http(s) addresses
+};
+
+// Converts a body of form Html or Text read from p; writes the output to
+// write (a nonzero answer stops with StatusWriteFailed). Repaired faults go
+// to faults.
+int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, FaultLog& faults);
+
+inline constexpr int StatusWriteFailed = 20;
+
+} // namespace qrvl::mail

@@ -1,0 +1,337 @@
+// RTF that wraps HTML or text: recognising the form, taking out what it
+// wraps (case table), the faults of its structure, and the whole mail path
+// (containers, compressed bodies, the three outputs) through memory and
+// read callbacks; adversarial bodies through the default output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mail/deencapsulate.h"
+#include "mail/mail_body.h"
+#include "mail/rtf_compressor.h"
+#include "rtf/reader.h"
+
+namespace qrvl::mail {
+namespace {
+
+struct Unwrapped {
+    int status;
+    std::string out;
+    FaultLog faults;
+};
+
+Unwrapped Unwrap(std::string_view rtf, BodyForm form, std::size_t chunk = 0) {
+    Unwrapped u{StatusOk, {}, {}};
+    rtf::Reader reader;
+    std::vector<unsigned char> buffer(rtf::ReaderBufferSize);
+    rtf::ReaderOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
+    reader.chunkLimit = chunk;
+    u.status = Deencapsulate(reader, form, u.out, u.faults);
+    return u;
+}
+
+const char* const Header =
+    "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+    "{\\f1\\fnil\\fcharset204 Arial Cyr;}{\\f2\\fnil\\fcharset2 Symbol;}{\\f3\\fnil\\fcharset128 MS Gothic;}}"
+    "{\\colortbl\\red0\\green0\\blue0;}\\uc1\\pard\\plain\\f0 ";
+
+struct Case {
+    const char* name;
+    const char* body; // after Header, before the closing brace
+    const char* html;
+};
+
+const Case HtmlCases[] = {
+    {"tag content and text", "{\\*\\htmltag19 <p>}Hi{\\*\\htmltag27 </p>}", "<p>Hi</p>"},
+    {"htmlrtf region dropped", "{\\*\\htmltag <b>}x\\htmlrtf {\\b y}\\par\\htmlrtf0 z", "<b>xz"},
+    {"htmlrtf scoped to its group", "a{\\htmlrtf b}c", "ac"},
+    {"htmlrtf0 inside a group ends there", "\\htmlrtf a{\\htmlrtf0 b}c\\htmlrtf0 d", "bd"},
+    {"htmlrtf holds back tags too", "a\\htmlrtf {\\*\\htmltag <i>}b\\htmlrtf0 c", "ac"},
+    {"par line tab", "{\\*\\htmltag <pre>}a\\tab b\\line c\\par d{\\*\\htmltag </pre>}", "<pre>a\tb\r\nc\r\nd</pre>"},
+    {"par inside a tag", "{\\*\\htmltag1 \\par }{\\*\\htmltag <br>}", "\r\n<br>"},
+    {"hex in the font's code page", "caf\\'e9 {\\f1 \\'cf\\'f0\\'e8}", "caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8"},
+    {"double-byte pair over two escapes", "{\\f3 \\'82\\'a0}", "\xE3\x81\x82"},
+    {"plain goes back to the default font", "{\\f1 \\'e9\\plain \\'e9}", "\xD0\xB9\xC3\xA9"},
+    {"symbol font", "{\\f2 \\'b7}", "\xE2\x80\xA2"},
+    {"unicode with its fallback", "a\\u8217\\'92b",
+     "a\xE2\x80\x99"
+     "b"},
+    {"unicode fallback of two", "\\uc2\\u233 xyz", "\xC3\xA9z"},
+    {"unicode without fallback", "\\uc0\\u233 e",
+     "\xC3\xA9"
+     "e"},
+    {"negative unicode", "\\u-3913?", "\xEF\x82\xB7"},
+    {"surrogate pair", "\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
+    {"apostrophe written once", "{\\*\\htmltag84 &#8217;}\\htmlrtf \\'92\\htmlrtf0 s", "&#8217;s"},
+    {"escaped braces and backslash", "{\\*\\htmltag <p title=\"\\{\\}\\\\\">}", "<p title=\"{}\\\">"},
+    {"mhtmltag preferred to its twin", "{\\*\\mhtmltag84 <img src=\"cid:a\">}{\\*\\htmltag84 <img src=\"file:///x\">}",
+     "<img src=\"cid:a\">"},
+    {"twin only with the same parameter", "{\\*\\mhtmltag84 <a>}{\\*\\htmltag92 <b>}", "<a><b>"},
+    {"tag split across groups", "{\\*\\htmltag <a hr}{\\*\\htmltag ef=\"http://x\">}", "<a href=\"http://x\">"},
+    {"special characters", "\\~\\lquote x\\rquote \\endash \\emdash \\bullet ",
+     "\xC2\xA0\xE2\x80\x98x\xE2\x80\x99\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA2"},
+    {"destinations skipped", "{\\*\\generator Riched20;}{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}x", "x"},
+    {"field instruction skipped, result kept", "{\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}{\\fldrslt{\\ul link}}}",
+     "link"},
+    {"unknown starred destination", "{\\*\\foo bar}x", "x"},
+    {"binary payload skipped", "{\\*\\foo \\bin3 }}}}x", "x"},
+    {"line ends in the RTF are not text", "a\r\nb\nc", "abc"},
+    {"backslash line end is a paragraph", "a\\\nb", "a\r\nb"},
+    {"text after the end ignored", "x}junk{", "x"},
+};
+
+TEST(Deencapsulate, HtmlCases) {
+    for (const auto& c : HtmlCases) {
+        const std::string rtf = std::string(Header) + c.body + "}";
+        for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            Unwrapped u = Unwrap(rtf, BodyForm::Html, chunk);
+            EXPECT_EQ(u.status, StatusOk) << c.name;
+            EXPECT_EQ(u.out, c.html) << c.name << " (chunk " << chunk << ")";
+        }
+    }
+}
+
+TEST(Deencapsulate, PlainTextBodies) {
+    const char* rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\fromtext \\fbidis \\deff0{\\fonttbl{\\f0\\fmodern Courier;}}"
+        "\\f0 line one\\par line two\\par\\par caf\\'e9{\\*\\htmltag <b>}\\par}";
+    Unwrapped u = Unwrap(rtf, BodyForm::Text);
+    EXPECT_EQ(u.out, "line one\r\nline two\r\n\r\ncaf\xC3\xA9\r\n");
+}
+
+TEST(Deencapsulate, StructureFaultsAreRepaired) {
+    struct FaultCase {
+        const char* name;
+        const char* rtf;
+        int fault;
+        const char* out;
+    } cases[] = {
+        {"groups left open", "{\\rtf1\\fromhtml1 {\\*\\htmltag <p>}a", 3, "<p>a"},
+        {"a close brace too many", "{\\rtf1\\fromhtml1 a}}", 1, "a"},
+        {"close brace before any group", "}{\\rtf1\\fromhtml1 a}", 1, "a"},
+        {"bad hex digit", "{\\rtf1\\fromhtml1 a\\'zzb}", 4, "azzb"},
+        {"cut control word", "{\\rtf1\\fromhtml1 a\\", 7, "a"},
+        {"unknown charset", "{\\rtf1\\fromhtml1 {\\fonttbl{\\f5\\fcharset99 X;}}\\f5 \\'e9}", 17, "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        Unwrapped u = Unwrap(c.rtf, BodyForm::Html);
+        EXPECT_EQ(u.faults.first.status, c.fault) << c.name;
+        EXPECT_EQ(u.out, c.out) << c.name;
+    }
+}
+
+TEST(Deencapsulate, DeepNestingStaysFlat) {
+    std::string rtf = "{\\rtf1\\fromhtml1 ";
+    for (int i = 0; i < 100000; ++i) rtf += '{';
+    rtf += "x";
+    for (int i = 0; i < 100000; ++i) rtf += '}';
+    rtf += "y}";
+    Unwrapped u = Unwrap(rtf, BodyForm::Html);
+    EXPECT_EQ(u.out, "xy");
+    EXPECT_EQ(u.faults.first.status, 18);
+}
+
+TEST(Deencapsulate, FormOfTheBody) {
+    struct FormCase {
+        const char* rtf;
+        BodyForm form;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 A;}}x}", BodyForm::Html},
+        {"{\\rtf1\\ansi\\ansicpg1252\\fromtext \\deff0 x}", BodyForm::Text},
+        {"{\\rtf1\\ansi hello \\fromhtml1}", BodyForm::Rtf},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fromhtml1 A;}}x}", BodyForm::Rtf},
+        {"{\\rtf1\\fromhtml x}", BodyForm::Rtf},
+        {"{\\rtf1\\fromhtml2 x}", BodyForm::Rtf},
+        {"{\\rtf1\\ansi\\'e9\\fromhtml1 x}", BodyForm::Rtf},
+        {"fromhtml1", BodyForm::Rtf},
+        {"", BodyForm::Rtf},
+        {"{\\rtf1{\\*\\generator x;}\\fromhtml1 x}", BodyForm::Html},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectBodyForm(reinterpret_cast<const unsigned char*>(c.rtf), std::strlen(c.rtf)), c.form) << c.rtf;
+}
+
+// The whole mail path.
+struct MailRun {
+    int status = 0;
+    std::string out;
+    FaultLog faults;
+    const char* message = nullptr;
+    BodyForm form = BodyForm::Rtf;
+};
+
+int Append(const char* data, std::size_t size, void* user) {
+    static_cast<std::string*>(user)->append(data, size);
+    return 0;
+}
+
+struct Chunks {
+    const std::string* bytes;
+    std::size_t at;
+    std::size_t chunk;
+};
+
+long long ReadChunks(void* buffer, std::size_t size, void* user) {
+    auto& c = *static_cast<Chunks*>(user);
+    std::size_t n = std::min({size, c.chunk, c.bytes->size() - c.at});
+    std::memcpy(buffer, c.bytes->data() + c.at, n);
+    c.at += n;
+    return static_cast<long long>(n);
+}
+
+MailRun Convert(const std::string& input, const MailOptions& options, std::size_t chunk = 0, bool strict = false) {
+    MailRun r;
+    PreparedInput p;
+    Chunks source{&input, 0, chunk};
+    if (chunk == 0)
+        r.status = PrepareInput(p, reinterpret_cast<const unsigned char*>(input.data()), input.size(), nullptr, nullptr,
+                                strict);
+    else
+        r.status = PrepareInput(p, nullptr, 0, ReadChunks, &source, strict);
+    r.message = p.message;
+    r.form = p.form;
+    if (r.status != StatusOk || p.form == BodyForm::Rtf) return r;
+    r.status = ConvertMailBody(p, options, Append, &r.out, r.faults);
+    MergeFaults(r.faults, CompressedFaults(p));
+    return r;
+}
+
+const std::string OutlookBody =
+    std::string(Header) +
+    "{\\*\\htmltag19 <html>}{\\*\\htmltag34 <head>}{\\*\\htmltag1 \\par }"
+    "{\\*\\htmltag161 <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">}"
+    "{\\*\\htmltag241 <style>p \\{ margin: 0 \\}</style>}{\\*\\htmltag41 </head>}{\\*\\htmltag50 <body>}"
+    "{\\*\\htmltag64}{\\*\\htmltag148 <p>}\\htmlrtf {\\htmlrtf0 Caf\\'e9 "
+    "{\\*\\htmltag84 <a href=\"http://example.com/\">}\\htmlrtf {\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt "
+    "\\htmlrtf0 link\\htmlrtf }}\\htmlrtf0 {\\*\\htmltag92 </a>}"
+    "{\\*\\htmltag84 <img src=\"http://tracker/p.gif\" alt=\"t\">}"
+    "{\\*\\htmltag84 <script>alert(1)</script>}\\htmlrtf\\par}\\htmlrtf0 {\\*\\htmltag244 </p>}"
+    "{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}";
+
+TEST(MailBody, OutputsOfAnEncapsulatedBody) {
+    MailOptions raw;
+    raw.rawHtml = true;
+    MailOptions text;
+    text.text = true;
+    MailOptions fragment;
+    fragment.fragment = true;
+    MailOptions remote;
+    remote.fragment = true;
+    remote.remoteImages = true;
+    struct OutputCase {
+        const char* name;
+        MailOptions options;
+        const char* out;
+    } cases[] = {
+        {"raw", raw,
+         "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+         "<style>p { margin: 0 }</style></head><body><p>Caf\xC3\xA9 <a href=\"http://example.com/\">link</a>"
+         "<img src=\"http://tracker/p.gif\" alt=\"t\"><script>alert(1)</script></p></body></html>"},
+        {"text", text, "Caf\xC3\xA9 linkt\n"},
+        {"default", fragment,
+         "\n<style>p { margin: 0 }\n</style><p>Caf\xC3\xA9 <a href=\"http://example.com/\">link</a>t</p>"},
+        {"remote images", remote,
+         "\n<style>p { margin: 0 }\n</style><p>Caf\xC3\xA9 <a href=\"http://example.com/\">link</a>"
+         "<img alt=\"t\" src=\"http://tracker/p.gif\"></p>"},
+    };
+    const std::string compressed = CompressRtf(OutlookBody);
+    for (const auto& c : cases) {
+        for (const std::string* input : {&OutlookBody, &compressed}) {
+            for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+                MailRun r = Convert(*input, c.options, chunk);
+                SCOPED_TRACE(std::string(c.name) + (input == &compressed ? " compressed" : "") + " chunk " +
+                             std::to_string(chunk));
+                EXPECT_EQ(r.status, StatusOk);
+                EXPECT_EQ(r.form, BodyForm::Html);
+                EXPECT_EQ(r.out, c.out);
+                EXPECT_EQ(r.faults.repairs, 0u);
+            }
+        }
+    }
+}
+
+TEST(MailBody, PlainTextBodyAsPageAndText) {
+    const std::string rtf = "{\\rtf1\\ansi\\fromtext \\f0 a < b\\par second\\par\\par third\\par}";
+    MailOptions page;
+    page.fragment = true;
+    EXPECT_EQ(Convert(rtf, page).out, "<p>a &lt; b<br>\nsecond</p>\n<p>third</p>\n");
+    MailOptions text;
+    text.text = true;
+    EXPECT_EQ(Convert(rtf, text).out, "a < b\nsecond\n\nthird\n");
+}
+
+TEST(MailBody, ContainersAndCompressedFaults) {
+    std::string cfb(512, '\0');
+    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(cfb.data(), signature, 8);
+    const std::string tnef("\x78\x9f\x3e\x22\x01\x00", 6);
+    std::string badCrc = CompressRtf(OutlookBody);
+    badCrc[12] = static_cast<char>(badCrc[12] ^ 0x55);
+    MailOptions o;
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{3}}) {
+        MailRun r = Convert(cfb, o, chunk);
+        EXPECT_EQ(r.status, StatusCompoundFile);
+        ASSERT_NE(r.message, nullptr);
+        r = Convert(tnef, o, chunk);
+        EXPECT_EQ(r.status, StatusTnef);
+        ASSERT_NE(r.message, nullptr);
+        EXPECT_NE(std::string(r.message).find("winmail.dat"), std::string::npos);
+        r = Convert(badCrc, o, chunk);
+        EXPECT_EQ(r.status, StatusOk);
+        EXPECT_EQ(r.faults.first.status, StatusCompressedCrc);
+        EXPECT_EQ(r.faults.first.offset, OutlookBody.size());
+        EXPECT_NE(r.out.find("Caf"), std::string::npos);
+        r = Convert(std::string("\0\0\0\0\0\0\0\0LZFu", 12), o, chunk);
+        EXPECT_EQ(r.status, StatusCompressedHeader);
+    }
+    MailRun strict = Convert(badCrc, o, 0, true);
+    EXPECT_EQ(strict.status, StatusCompressedCrc);
+    EXPECT_TRUE(strict.out.empty());
+}
+
+TEST(MailBody, OrdinaryRtfIsLeftToTheConverter) {
+    const std::string rtf = "{\\rtf1\\ansi hello}";
+    MailOptions o;
+    EXPECT_EQ(Convert(rtf, o).form, BodyForm::Rtf);
+    EXPECT_EQ(Convert(CompressRtf(rtf), o, 2).form, BodyForm::Rtf);
+}
+
+// <script> and event handlers in every position an encapsulating writer
+// (or an attacker) could put them.
+TEST(MailBody, AdversarialBodiesKeepNothingActive) {
+    const char* bodies[] = {
+        "{\\*\\htmltag <script>alert(1)</script>}",
+        "<script>alert(1)</script>",
+        "{\\*\\htmltag <scr}{\\*\\htmltag ipt>alert(1)</scr}{\\*\\htmltag ipt>}",
+        "{\\*\\htmltag <}script{\\*\\htmltag >}alert(1)",
+        "\\'3cscript\\'3ealert(1)\\'3c/script\\'3e",
+        "\\u60?script>alert(1)",
+        "{\\*\\htmltag <img src=x on}{\\*\\htmltag error=alert(1)>}",
+        "{\\*\\mhtmltag84 <img src=\"cid:a\" onerror=\"alert(1)\">}{\\*\\htmltag84 <img src=\"cid:a\">}",
+        "{\\*\\htmltag <a href=\"java}{\\*\\htmltag script:alert(1)\">x</a>}",
+        "{\\*\\htmltag <a href=\"jav\\tab ascript:alert(1)\">x</a>}",
+        "{\\*\\htmltag <svg onload=alert(1)>}",
+        "{\\*\\htmltag <body onload=alert(1)>}",
+        "{\\*\\htmltag <div style=\"background:url(http://x)\" onmouseover=\"alert(1)\">}",
+        "\\htmlrtf {\\*\\htmltag <p>}\\htmlrtf0 <script>alert(1)",
+        "{\\*\\htmltag <style>}p\\{background:url(javascript:alert(1))\\}{\\*\\htmltag </style>}",
+        "{\\*\\htmltag <iframe src=javascript:alert(1)>}",
+        "{\\*\\htmltag <meta http-equiv=refresh content=\"0;url=javascript:alert(1)\">}",
+    };
+    MailOptions options;
+    for (const char* body : bodies) {
+        const std::string rtf = std::string(Header) + body + "}";
+        MailRun r = Convert(rtf, options);
+        std::string lower = r.out;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* bad :
+             {"<script", "onerror", "onload", "onmouseover", "javascript", "url(", "<iframe", "<svg", "http-equiv"})
+            EXPECT_EQ(lower.find(bad), std::string::npos) << body << "\n-> " << r.out;
+    }
+}
+
+} // namespace
+} // namespace qrvl::mail
