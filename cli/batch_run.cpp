@@ -11,6 +11,7 @@
 #endif
 
 #include "converter/driver.h"
+#include "exit_status.h"
 
 namespace qrvl::cli {
 
@@ -102,7 +103,7 @@ std::vector<FileResult> RunBatch(const BatchPlan& plan, int jobs, Progress& prog
             ReapOne(plan, running, results, progress, report);
             pid = fork();
         }
-        if (pid == 0) _exit(static_cast<int>(ConvertFiles(file.input.c_str(), file.output.c_str())));
+        if (pid == 0) _exit(ExitFor(ConvertFiles(file.input.c_str(), file.output.c_str())));
         if (pid < 0) {
             results[i].status = ConvertOne(file);
             Finish(file, results[i], progress, report);

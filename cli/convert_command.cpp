@@ -46,7 +46,7 @@ int RunConvert(int argc, char** argv) {
         if (!std::filesystem::is_directory(options.outputDir)) {
             std::fprintf(stderr, "qrvl: %s: %s: cannot make the output folder\n", options.outputDir.c_str(),
                          StatusName(ConvertStatus::OutputOpenFailed));
-            return static_cast<int>(ConvertStatus::OutputOpenFailed);
+            return ExitFor(ConvertStatus::OutputOpenFailed);
         }
     }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
+
 namespace qrvl::cli {
 
 struct ConvertOptions {
@@ -16,8 +18,11 @@ struct ConvertOptions {
 
 inline constexpr int MaxJobs = 256;
 
-// Reads argv[first..argc) into options. Options may stand anywhere; "--"
-// ends them. Returns an empty text, or what is wrong with the command line.
+// The options of `qrvl convert`, in the order of its help text.
+extern const OptionTable ConvertOptionTable;
+
+// Reads argv[first..argc) into options (see ParseOptions). Returns an
+// empty text, or what is wrong with the command line.
 std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions& options);
 
 } // namespace qrvl::cli

@@ -2,39 +2,44 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "converter/status.h"
+#include "exit_status.h"
 #include "linereader/line_stream.h"
-#include "number_arg.h"
+#include "options.h"
 #include "textio/file_open.h"
 #include "usage.h"
 
 namespace qrvl::cli {
 
+namespace {
+
+enum LinesOptionId : int { Size };
+
+// --size is described in the help text's prose.
+constexpr OptionSpec Rows[] = {
+    {.longName = "size", .id = Size, .value = OptionValue::Number, .valueName = "N", .low = 2, .high = MaxLineSize},
+};
+
+} // namespace
+
+const OptionTable LinesOptionTable = Rows;
+
 int RunLines(int argc, char** argv) {
     const char* path = nullptr;
     int size = DefaultLineSize;
-    for (int i = 2; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        if (arg == "--size" && i + 1 < argc) {
-            value = argv[++i];
-        } else if (arg.substr(0, 7) == "--size=") {
-            value = arg.substr(7);
-        } else if (arg == "--size") {
-            return UsageError("--size needs a number from 2 to 1048576");
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return UsageError(("unknown option '" + std::string(arg) + "'").c_str());
-        } else if (path == nullptr) {
-            path = argv[i];
-            continue;
-        } else {
-            return UsageError("lines takes one file");
+    auto error = ParseOptions(argc, argv, 2, LinesOptionTable, [&](int id, const OptionArg& arg) -> std::string {
+        switch (id) {
+        case OperandId:
+            if (path != nullptr) return "lines takes one file";
+            path = arg.text.data(); // an argv string: zero-terminated
+            break;
+        case Size: size = arg.number; break;
+        default: break;
         }
-        if (!ParseNumberArg(value, 2, MaxLineSize, size)) return UsageError("--size needs a number from 2 to 1048576");
-    }
+        return {};
+    });
+    if (!error.empty()) return UsageError(error.c_str());
     if (path == nullptr) return UsageError("lines needs a file");
 
     // The line reader reads a file it cannot open as empty; a user asking
@@ -44,12 +49,12 @@ int RunLines(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "qrvl: %s: %s: %s\n", path, StatusName(ConvertStatus::InputOpenFailed),
                      StatusText(ConvertStatus::InputOpenFailed));
-        return static_cast<int>(ConvertStatus::InputOpenFailed);
+        return ExitFor(ConvertStatus::InputOpenFailed);
     }
     LineStream* stream = OpenLineStream(path);
     if (stream == nullptr) {
         std::fprintf(stderr, "qrvl: %s: out of memory\n", path);
-        return static_cast<int>(ConvertStatus::StackOverflow);
+        return ExitFor(ConvertStatus::StackOverflow);
     }
     std::vector<char> buffer(static_cast<std::size_t>(size));
     while (ReadLine(stream, buffer.data(), size) > 0) {
@@ -57,9 +62,9 @@ int RunLines(int argc, char** argv) {
         std::fputc('\n', stdout);
     }
     CloseLineStream(stream);
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return ExitOk;
     std::fputs("qrvl: cannot write to standard output\n", stderr);
-    return 74; // BSD's EX_IOERR
+    return ExitIoError;
 }
 
 } // namespace qrvl::cli

@@ -1,19 +1,30 @@
 #include "open_command.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "browser/file_url.h"
 #include "browser/open_in_browser.h"
+#include "exit_status.h"
 #include "usage.h"
 
 namespace qrvl::cli {
 
+const OptionTable OpenOptionTable = {}; // open takes a path and nothing else
+
 int RunOpen(int argc, char** argv) {
-    if (argc != 3) return UsageError("open takes one path");
-    std::printf("qrvl: asking the browser to open %s\n", qrvl::BuildFileUrl(argv[2]).c_str());
+    std::vector<const char*> paths;
+    auto error = ParseOptions(argc, argv, 2, OpenOptionTable, [&](int, const OptionArg& arg) -> std::string {
+        paths.push_back(arg.text.data()); // an argv string: zero-terminated
+        return {};
+    });
+    if (!error.empty()) return UsageError(error.c_str());
+    if (paths.size() != 1) return UsageError("open takes one path");
+    std::printf("qrvl: asking the browser to open %s\n", qrvl::BuildFileUrl(paths[0]).c_str());
     std::fflush(stdout);
-    qrvl::OpenInBrowser(argv[2]);
-    return 0;
+    qrvl::OpenInBrowser(paths[0]);
+    return ExitOk;
 }
 
 } // namespace qrvl::cli

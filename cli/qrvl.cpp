@@ -1,6 +1,6 @@
 // qrvl: command-line front end of the qrvl0032 library.
 #include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "convert_command.h"
 #include "lines_command.h"
@@ -9,19 +9,35 @@
 
 using namespace qrvl::cli;
 
+namespace {
+
+int RunHelp(int, char**) {
+    std::fputs(HelpText().c_str(), stdout);
+    return ExitOk;
+}
+
+int RunVersion(int, char**) {
+    std::printf("qrvl %s\n", QRVL_VERSION);
+    return ExitOk;
+}
+
+// argv[1] picks the row; each command reads argv[2..] itself.
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Command Commands[] = {
+    {"convert", RunConvert}, {"open", RunOpen}, {"lines", RunLines},
+    {"--help", RunHelp},     {"-h", RunHelp},   {"--version", RunVersion},
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) return UsageError("no command given");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        std::fputs(Help, stdout);
-        return 0;
-    }
-    if (command == "--version") {
-        std::printf("qrvl %s\n", QRVL_VERSION);
-        return 0;
-    }
-    if (command == "convert") return RunConvert(argc, argv);
-    if (command == "open") return RunOpen(argc, argv);
-    if (command == "lines") return RunLines(argc, argv);
-    return UsageError(("unknown command '" + command + "'").c_str());
+    std::string_view name = argv[1];
+    for (const auto& command : Commands)
+        if (name == command.name) return command.run(argc, argv);
+    return UsageError(("unknown command '" + std::string(name) + "'").c_str());
 }

@@ -35,9 +35,9 @@ std::string SummaryText(const std::vector<FileResult>& results) {
 int BatchExitStatus(const std::vector<FileResult>& results) {
     for (const auto& result : results) {
         if (result.signal != 0) return ExitCrashed;
-        if (result.status != ConvertStatus::Ok) return static_cast<int>(result.status);
+        if (result.status != ConvertStatus::Ok) return ExitFor(result.status);
     }
-    return 0;
+    return ExitOk;
 }
 
 } // namespace qrvl::cli

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "batch_run.h"
+#include "exit_status.h"
 
 namespace qrvl::cli {
-
-// Exit status when a conversion process died (BSD's EX_SOFTWARE).
-inline constexpr int ExitCrashed = 70;
 
 // "qrvl: 7 files: 5 converted, 2 failed (1 UnmatchedBrace, 1 InputOpenFailed)"
 std::string SummaryText(const std::vector<FileResult>& results);

@@ -1,12 +1,15 @@
 // The help text of the qrvl tool and its one-line usage error.
 #pragma once
 
+#include <string>
+
+#include "exit_status.h"
+
 namespace qrvl::cli {
 
-// Exit status of a command line the tool cannot use (BSD's EX_USAGE).
-inline constexpr int ExitUsage = 64;
-
-extern const char* const Help;
+// What `qrvl --help` prints; option lines and numbers come from the
+// commands' option tables and the constants they name.
+std::string HelpText();
 
 // Prints "qrvl: WHAT (see 'qrvl --help')" on stderr; returns ExitUsage.
 int UsageError(const char* what);

@@ -330,6 +330,7 @@ TEST(QrvlTool, LinesPrintsWhatTheLineReaderGives) {
         {"two files", "x", {"lines", "lines.txt", "lines.txt"}, 64, "", "lines takes one file"},
         {"no file", "x", {"lines"}, 64, "", "lines needs a file"},
         {"unknown option", "x", {"lines", "-x", "lines.txt"}, 64, "", "unknown option '-x'"},
+        {"-- ends the options", "x\n", {"lines", "--", "lines.txt"}, 0, "x\n", ""},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -376,6 +377,20 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
         {"unknown option", {"convert", "-z", "good.rtf"}, 64, "qrvl: unknown option '-z'" + see, {}},
         {"lines without a file", {"lines"}, 64, "qrvl: lines needs a file" + see, {}},
         {"open without a path", {"open"}, 64, "qrvl: open takes one path" + see, {}},
+        {"open with two paths", {"open", "a", "b"}, 64, "qrvl: open takes one path" + see, {}},
+        {"open with an option", {"open", "-x"}, 64, "qrvl: unknown option '-x'" + see, {}},
+        {"job count out of range",
+         {"convert", "-j", "257", "good.rtf"},
+         64,
+         "qrvl: -j needs a number from 1 to 256" + see,
+         {}},
+        {"output folder missing", {"convert", "good.rtf", "-o"}, 64, "qrvl: -o needs a folder" + see, {}},
+        {"line size missing",
+         {"lines", "x.txt", "--size"},
+         64,
+         "qrvl: --size needs a number from 2 to 1048576" + see,
+         {}},
+        {"second file for lines", {"lines", "a", "b"}, 64, "qrvl: lines takes one file" + see, {}},
         {"stray closing brace",
          {"convert", "extra.rtf"},
          1,
