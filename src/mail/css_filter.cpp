@@ -69,6 +69,7 @@ std::size_t BlockEnd(std::string_view css, std::size_t from) {
 // Skips spaces, comments and the "<!--" "-->" markers a style sheet may hold.
 std::size_t SkipFiller(std::string_view css, std::size_t i) {
     for (;;) {
+        if (i >= css.size()) return css.size();
         while (i < css.size() &&
                (css[i] == ' ' || css[i] == '\t' || css[i] == '\n' || css[i] == '\r' || css[i] == '\f'))
             ++i;

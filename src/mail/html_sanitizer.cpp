@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "html5/link_scheme.h"
@@ -520,7 +521,8 @@ void SanitizeHtml(std::string_view html, const SanitizeOptions& options, std::st
     if (!options.fragment) out += "\n</body>\n</html>\n";
 }
 
-void RewriteCharset(std::string_view html, std::string& out) {
+std::vector<std::pair<std::size_t, std::size_t>> CharsetValues(std::string_view html) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     auto startsNoCase = [&](std::size_t at, std::string_view word) {
         if (at + word.size() > html.size()) return false;
@@ -528,18 +530,19 @@ void RewriteCharset(std::string_view html, std::string& out) {
             if (lower(html[at + i]) != word[i]) return false;
         return true;
     };
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < html.size(); ++i) {
-        if (html[i] != '<' || !startsNoCase(i + 1, "meta")) continue;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
+        if (!startsNoCase(i + 1, "meta") || i + 5 >= html.size()) continue;
+        if (!space(html[i + 5]) && html[i + 5] != '/') continue;
         std::size_t end = html.find('>', i);
         if (end == std::string_view::npos) end = html.size();
         for (std::size_t j = i + 5; j + 7 <= end; ++j) {
             if (!startsNoCase(j, "charset")) continue;
             std::size_t k = j + 7;
-            while (k < end && (html[k] == ' ' || html[k] == '\t' || html[k] == '\n' || html[k] == '\r')) ++k;
+            while (k < end && space(html[k])) ++k;
             if (k >= end || html[k] != '=') continue;
             ++k;
-            while (k < end && (html[k] == ' ' || html[k] == '\t' || html[k] == '\n' || html[k] == '\r')) ++k;
+            while (k < end && space(html[k])) ++k;
             if (k < end && (html[k] == '"' || html[k] == '\'')) ++k;
             std::size_t valueEnd = k;
             while (valueEnd < end &&
@@ -547,12 +550,21 @@ void RewriteCharset(std::string_view html, std::string& out) {
                     html[valueEnd] == '_' || html[valueEnd] == '.' || html[valueEnd] == ':'))
                 ++valueEnd;
             if (valueEnd == k) continue;
-            out.append(html.substr(copied, k - copied));
-            out += "utf-8";
-            copied = valueEnd;
+            values.emplace_back(k, valueEnd - k);
             j = valueEnd;
         }
         i = end;
+        if (i >= html.size()) break;
+    }
+    return values;
+}
+
+void RewriteCharset(std::string_view html, std::string& out) {
+    std::size_t copied = 0;
+    for (const auto& [at, length] : CharsetValues(html)) {
+        out.append(html.substr(copied, at - copied));
+        out += "UTF-8";
+        copied = at + length;
     }
     out.append(html.substr(copied));
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qrvl::mail {
 
@@ -17,8 +19,11 @@ struct SanitizeOptions {
 // html is UTF-8; out gets a UTF-8 page.
 void SanitizeHtml(std::string_view html, const SanitizeOptions& options, std::string& out);
 
-// The HTML as it is, every charset declaration in a <meta> saying utf-8.
+// The HTML as it is, every charset declaration in a <meta> saying UTF-8.
 void RewriteCharset(std::string_view html, std::string& out);
+
+// Where the charset values of the <meta> tags are: (offset, length) pairs.
+std::vector<std::pair<std::size_t, std::size_t>> CharsetValues(std::string_view html);
 
 // The text of the HTML: blocks on lines of their own, cells split by tabs.
 void HtmlToText(std::string_view html, std::string& out);

@@ -206,10 +206,13 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         buffer.reset(new unsigned char[rtf::ReaderBufferSize]);
         rtf::ReaderOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::ReaderBufferSize);
     }
+    // The wrapped content is a little smaller than its RTF: one allocation.
     std::string wrapped;
+    wrapped.reserve(p.read == nullptr ? p.size : 64 * 1024);
     int status = Deencapsulate(reader, p.form, wrapped, faults);
     if (status != StatusOk) return status;
     std::string out;
+    if (!options.rawHtml) out.reserve(wrapped.size() + wrapped.size() / 8 + 256);
     if (p.form == BodyForm::Text) {
         std::string text = LineFeeds(wrapped);
         if (options.text)
@@ -219,7 +222,15 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
     } else if (options.text) {
         HtmlToText(wrapped, out);
     } else if (options.rawHtml) {
-        RewriteCharset(wrapped, out);
+        // Written in place, only the charset values replaced.
+        std::size_t copied = 0;
+        for (const auto& [at, length] : CharsetValues(wrapped)) {
+            WriteAll(std::string_view(wrapped).substr(copied, at - copied), write, user, status);
+            WriteAll("UTF-8", write, user, status);
+            copied = at + length;
+        }
+        WriteAll(std::string_view(wrapped).substr(copied), write, user, status);
+        return status;
     } else {
         SanitizeOptions s;
         s.remoteImages = options.remoteImages;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,7 +231,7 @@ TEST(MailBody, OutputsOfAnEncapsulatedBody) {
         const char* out;
     } cases[] = {
         {"raw", raw,
-         "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+         "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
          "<style>p { margin: 0 }</style></head><body><p>Caf\xC3\xA9 <a href=\"http://example.com/\">link</a>"
          "<img src=\"http://tracker/p.gif\" alt=\"t\"><script>alert(1)</script></p></body></html>"},
         {"text", text, "Caf\xC3\xA9 linkt\n"},
@@ -331,6 +335,55 @@ TEST(MailBody, AdversarialBodiesKeepNothingActive) {
              {"<script", "onerror", "onload", "onmouseover", "javascript", "url(", "<iframe", "<svg", "http-equiv"})
             EXPECT_EQ(lower.find(bad), std::string::npos) << body << "\n-> " << r.out;
     }
+}
+
+} // namespace
+} // namespace qrvl::mail
+
+namespace qrvl::mail {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each fixture of tests/mail/data: its raw HTML (NAME.raw.html) and its
+// text (NAME.txt), read plain and compressed; its default page parses clean.
+TEST(MailFixtures, RawHtmlTextAndCleanPages) {
+    const std::filesystem::path data = QRVL_MAIL_TEST_DATA;
+    const std::filesystem::path pages = std::filesystem::temp_directory_path() / "qrvl_mail_fixture_pages";
+    std::filesystem::create_directories(pages);
+    std::string command = std::string("/usr/bin/python3 ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        if (entry.path().extension() != ".rtf") continue;
+        const std::string rtf = ReadAll(entry.path());
+        const std::string stem = entry.path().stem().string();
+        MailOptions raw, text, page;
+        raw.rawHtml = true;
+        text.text = true;
+        for (const std::string& input : {rtf, CompressRtf(rtf)}) {
+            for (std::size_t chunk : {std::size_t{0}, std::size_t{5}}) {
+                SCOPED_TRACE(stem + " chunk " + std::to_string(chunk));
+                EXPECT_EQ(Convert(input, raw, chunk).out, ReadAll(data / (stem + ".raw.html")));
+                EXPECT_EQ(Convert(input, text, chunk).out, ReadAll(data / (stem + ".txt")));
+            }
+        }
+        const auto path = pages / (stem + ".html");
+        std::ofstream(path, std::ios::binary) << Convert(rtf, page).out;
+        command += " " + path.string();
+        ++count;
+    }
+    EXPECT_GE(count, 10);
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, got);
+    EXPECT_EQ(pclose(pipe), 0) << report;
+    EXPECT_NE(report.find("checked " + std::to_string(count) + " pages, 0 problems"), std::string::npos) << report;
+    std::filesystem::remove_all(pages);
 }
 
 } // namespace

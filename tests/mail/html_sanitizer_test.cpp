@@ -199,13 +199,13 @@ struct CharsetCase {
 
 TEST(RawHtml, OnlyTheCharsetDeclarationChanges) {
     const CharsetCase cases[] = {
-        {"<meta charset=\"windows-1252\"><p>x</p>", "<meta charset=\"utf-8\"><p>x</p>"},
+        {"<meta charset=\"windows-1252\"><p>x</p>", "<meta charset=\"UTF-8\"><p>x</p>"},
         {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\">",
-         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">"},
-        {"<meta charset = 'koi8-r' >", "<meta charset = 'utf-8' >"},
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">"},
+        {"<meta charset = 'koi8-r' >", "<meta charset = 'UTF-8' >"},
         {"<meta content=\"text/html;charset=us-ascii\" http-equiv=Content-Type>",
-         "<meta content=\"text/html;charset=utf-8\" http-equiv=Content-Type>"},
-        {"<p>charset=latin1</p><metadata charset=x>", "<p>charset=latin1</p><metadata charset=utf-8>"},
+         "<meta content=\"text/html;charset=UTF-8\" http-equiv=Content-Type>"},
+        {"<p>charset=latin1</p><metadata charset=x>", "<p>charset=latin1</p><metadata charset=x>"},
         {"<p onclick=x>no meta</p><script>1</script>", "<p onclick=x>no meta</p><script>1</script>"},
         {"<meta name=x>", "<meta name=x>"},
     };
@@ -250,6 +250,24 @@ TEST(CssFilter, Declarations) {
         {"content: '<'", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FilterDeclarations(c.html), c.expected) << c.html;
+}
+
+TEST(CssFilter, Stylesheets) {
+    const CharsetCase cases[] = {
+        {"p{color:red}", "p { color: red }\n"},
+        {"p{color:red", "p { color: red }\n"},
+        {"@media print{p{x:1}", "@media print {\np { x: 1 }\n}\n"},
+        {"@media screen and (max-width: 1px) { a { b: c } }", "@media screen and (max-width: 1px) {\na { b: c }\n}\n"},
+        {"@font-face{src:url(x)} @page{margin:0} @import 'x'; p{a:b}", "p { a: b }\n"},
+        {"@media url(x) { p { a: b } }", ""},
+        {"p<b{a:b} q{a:b}", "q { a: b }\n"},
+        {"}}p{a:b}", "p { a: b }\n"},
+        {"/* c */ p /* d */ {a:b}", ""}, // a comment in a selector: dropped
+        {"@", ""},
+        {"p{", ""},
+        {"<!-- p{a:b} -->", "p { a: b }\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FilterStylesheet(c.html), c.expected) << c.html;
 }
 
 TEST(LinkScheme, TableAndParsing) {
