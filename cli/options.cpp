@@ -46,13 +46,20 @@ bool ReadValue(const OptionSpec& option, std::string_view value, OptionArg& arg)
     return false;
 }
 
-std::string Unknown(std::string_view arg) { return "unknown option '" + std::string(arg) + "'"; }
+// Texts are built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// about a literal + std::string temporary.
+std::string Unknown(std::string_view arg) {
+    std::string text = "unknown option '";
+    text.append(arg).append("'");
+    return text;
+}
 
 } // namespace
 
 std::string OptionName(const OptionSpec& option) {
     if (option.shortName != '\0') return std::string{'-', option.shortName};
-    return "--" + std::string(option.longName != nullptr ? option.longName : "");
+    std::string name = "--";
+    return name.append(option.longName != nullptr ? option.longName : "");
 }
 
 std::string OptionValueError(const OptionSpec& option) {
@@ -61,7 +68,8 @@ std::string OptionValueError(const OptionSpec& option) {
     case OptionValue::None: break;
     case OptionValue::Text: what = option.needs != nullptr ? option.needs : "a value"; break;
     case OptionValue::Number:
-        what = "a number from " + std::to_string(option.low) + " to " + std::to_string(option.high);
+        what.append("a number from ").append(std::to_string(option.low)).append(" to ");
+        what.append(std::to_string(option.high));
         break;
     case OptionValue::Choice:
         for (int i = 0; option.choices != nullptr && option.choices[i] != nullptr; ++i) {
@@ -70,7 +78,7 @@ std::string OptionValueError(const OptionSpec& option) {
         }
         break;
     }
-    return OptionName(option) + " needs " + what;
+    return OptionName(option).append(" needs ").append(what);
 }
 
 std::string ParseOptions(int argc, char** argv, int first, OptionTable table, const OptionHandler& handler) {
@@ -130,13 +138,12 @@ std::string OptionHelp(OptionTable table, int indent, int column) {
             line += std::string{'-', option.shortName};
             if (option.longName != nullptr) line += ", ";
         }
-        if (option.longName != nullptr) line += "--" + std::string(option.longName);
-        if (option.value != OptionValue::None && option.valueName != nullptr)
-            line += " " + std::string(option.valueName);
+        if (option.longName != nullptr) line.append("--").append(option.longName);
+        if (option.value != OptionValue::None && option.valueName != nullptr) line.append(" ").append(option.valueName);
         // At least two spaces between the option and its help.
         std::size_t start = static_cast<std::size_t>(column);
         line.append(line.size() + 2 > start ? 2 : start - line.size(), ' ');
-        text += line + option.help + "\n";
+        text.append(line).append(option.help).append("\n");
     }
     return text;
 }

@@ -1,5 +1,6 @@
 // qrvl: command-line front end of the qrvl0032 library.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "convert_command.h"
@@ -39,5 +40,7 @@ int main(int argc, char** argv) {
     std::string_view name = argv[1];
     for (const auto& command : Commands)
         if (name == command.name) return command.run(argc, argv);
-    return UsageError(("unknown command '" + std::string(name) + "'").c_str());
+    std::string what = "unknown command '";
+    what.append(name).append("'");
+    return UsageError(what.c_str());
 }
