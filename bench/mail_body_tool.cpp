@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "mail/mail_body.h"
 
@@ -34,24 +40,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qrvl_mail_body [--raw-html | --text] [--remote-images] FILE\n");
         return 2;
     }
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    // The file mapped whole, its pages read in at once.
+    int fd = open(path, O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
         std::perror(path);
         return 2;
     }
-    // One read into a buffer of the file's size.
-    std::string data;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        std::rewind(f);
-        if (size > 0) {
-            data.resize(static_cast<std::size_t>(size));
-            data.resize(std::fread(data.data(), 1, data.size(), f));
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const unsigned char* bytes = nullptr;
+    void* mapped = MAP_FAILED;
+    if (size != 0) {
+        mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped == MAP_FAILED) {
+            std::perror(path);
+            return 2;
         }
+        bytes = static_cast<const unsigned char*>(mapped);
     }
-    char buffer[1 << 16];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) data.append(buffer, n);
-    std::fclose(f);
+    static const unsigned char empty = 0;
+    std::string_view data(reinterpret_cast<const char*>(bytes != nullptr ? bytes : &empty), size);
     qrvl::mail::PreparedInput p;
     int status = qrvl::mail::PrepareInput(p, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
                                           nullptr, false);

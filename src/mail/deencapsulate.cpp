@@ -145,7 +145,14 @@ struct Deencapsulator {
     bool reportedPage = false;
     char32_t highSurrogate = 0;
 
+    DrainFunction drain = nullptr;
+    void* drainUser = nullptr;
+
     Deencapsulator(BodyForm f, std::string& o, FaultLog& l) : form(f), out(o), faults(l) {}
+
+    void MaybeDrain() {
+        if (drain != nullptr && out.size() > DrainSize) drain(out, false, drainUser);
+    }
 
     // \htmlrtf holds back everything after it, \htmltag content too, until
     // \htmlrtf0 or the end of its group.
@@ -452,6 +459,7 @@ struct Deencapsulator {
         rtf::DecoderReset(decoder, documentPage);
         decoderPage = documentPage;
         for (;;) {
+            MaybeDrain();
             switch (rtf::NextToken(sc)) {
             case rtf::TokenKind::End:
                 Flush();
@@ -545,11 +553,18 @@ BodyForm DetectBodyForm(const unsigned char* data, std::size_t size) {
 }
 
 int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& faults) {
+    return Deencapsulate(in, form, out, faults, nullptr, nullptr);
+}
+
+int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& faults, DrainFunction drain, void* user) {
     auto d = std::make_unique<Deencapsulator>(form, out, faults);
+    d->drain = drain;
+    d->drainUser = user;
     d->sc.in = in;
     rtf::ScannerStart(d->sc);
     int status = d->Run();
     in = d->sc.in;
+    if (drain != nullptr) drain(out, true, user);
     return status;
 }
 

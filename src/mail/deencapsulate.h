@@ -30,4 +30,11 @@ BodyForm DetectBodyForm(const unsigned char* data, std::size_t size);
 // offsets in the RTF.
 int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& faults);
 
+// The same with the output handed on as it grows: whenever out holds more
+// than DrainSize bytes (and once at the end, with final set), drain is
+// called; it takes what it can from the front of out and leaves the rest.
+inline constexpr std::size_t DrainSize = 64 * 1024;
+using DrainFunction = void (*)(std::string& out, bool final, void* user);
+int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& faults, DrainFunction drain, void* user);
+
 } // namespace qrvl::mail

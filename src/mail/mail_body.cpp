@@ -132,6 +132,32 @@ std::string LineFeeds(std::string_view s) {
     return out;
 }
 
+// Raw HTML as it comes: everything up to the last tag that is still open
+// goes out, its charset values rewritten.
+struct RawDrain {
+    WriteCallback write;
+    void* user;
+    int status = StatusOk;
+};
+
+void DrainRaw(std::string& out, bool final, void* user) {
+    auto& d = *static_cast<RawDrain*>(user);
+    std::size_t ready = out.size();
+    if (!final) {
+        std::size_t lt = out.rfind('<');
+        if (lt != std::string::npos && out.find('>', lt) == std::string::npos) ready = lt;
+    }
+    std::string_view html(out.data(), ready);
+    std::size_t copied = 0;
+    for (const auto& [at, length] : CharsetValues(html)) {
+        WriteAll(html.substr(copied, at - copied), d.write, d.user, d.status);
+        WriteAll("UTF-8", d.write, d.user, d.status);
+        copied = at + length;
+    }
+    WriteAll(html.substr(copied), d.write, d.user, d.status);
+    out.erase(0, ready);
+}
+
 } // namespace
 
 int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, ReadCallback read, void* user,
@@ -206,13 +232,19 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         buffer.reset(new unsigned char[rtf::ReaderBufferSize]);
         rtf::ReaderOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::ReaderBufferSize);
     }
+    if (p.form == BodyForm::Html && options.rawHtml && !options.text) {
+        std::string pending;
+        RawDrain drain{write, user};
+        int status = Deencapsulate(reader, p.form, pending, faults, DrainRaw, &drain);
+        return status != StatusOk ? status : drain.status;
+    }
     // The wrapped content is a little smaller than its RTF: one allocation.
     std::string wrapped;
     wrapped.reserve(p.read == nullptr ? p.size : 64 * 1024);
     int status = Deencapsulate(reader, p.form, wrapped, faults);
     if (status != StatusOk) return status;
     std::string out;
-    if (!options.rawHtml) out.reserve(wrapped.size() + wrapped.size() / 8 + 256);
+    out.reserve(wrapped.size() + wrapped.size() / 8 + 256);
     if (p.form == BodyForm::Text) {
         std::string text = LineFeeds(wrapped);
         if (options.text)
@@ -221,16 +253,6 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
             TextToHtml(text, options.fragment, out);
     } else if (options.text) {
         HtmlToText(wrapped, out);
-    } else if (options.rawHtml) {
-        // Written in place, only the charset values replaced.
-        std::size_t copied = 0;
-        for (const auto& [at, length] : CharsetValues(wrapped)) {
-            WriteAll(std::string_view(wrapped).substr(copied, at - copied), write, user, status);
-            WriteAll("UTF-8", write, user, status);
-            copied = at + length;
-        }
-        WriteAll(std::string_view(wrapped).substr(copied), write, user, status);
-        return status;
     } else {
         SanitizeOptions s;
         s.remoteImages = options.remoteImages;
