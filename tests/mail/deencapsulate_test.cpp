@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mail/deencapsulate.h"
+#include "mail/html_sanitizer.h"
 #include "mail/mail_body.h"
 #include "mail/rtf_compressor.h"
 #include "rtf/reader.h"
@@ -384,6 +385,39 @@ TEST(MailFixtures, RawHtmlTextAndCleanPages) {
     EXPECT_EQ(pclose(pipe), 0) << report;
     EXPECT_NE(report.find("checked " + std::to_string(count) + " pages, 0 problems"), std::string::npos) << report;
     std::filesystem::remove_all(pages);
+}
+
+} // namespace
+} // namespace qrvl::mail
+
+namespace qrvl::mail {
+namespace {
+
+// Raw HTML goes out in pieces as it is unwrapped: a charset declaration
+// anywhere, even across a piece's end, is rewritten as in the whole text.
+TEST(MailBody, StreamedRawHtmlEqualsTheWholeRewrite) {
+    std::string rtf = Header;
+    for (int i = 0; i < 12000; ++i) {
+        rtf += "{\\*\\htmltag84 <p class=\"c\">}paragraph " + std::to_string(i) + "{\\*\\htmltag84 </p>}";
+        if (i % 997 == 0)
+            rtf += "{\\*\\htmltag84 <meta charset=\"iso-8859-1\">}{\\*\\htmltag84 <meta}{\\*\\htmltag84  charset=x>}";
+    }
+    rtf += "}";
+    std::string wrapped, expected;
+    FaultLog faults;
+    rtf::Reader reader;
+    rtf::ReaderOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, nullptr, 0);
+    ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, wrapped, faults), StatusOk);
+    ASSERT_GT(wrapped.size(), 3 * DrainSize);
+    RewriteCharset(wrapped, expected);
+    MailOptions raw;
+    raw.rawHtml = true;
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{777}}) {
+        MailRun r = Convert(rtf, raw, chunk);
+        EXPECT_EQ(r.status, StatusOk);
+        EXPECT_TRUE(r.out == expected) << "chunk " << chunk;
+        EXPECT_EQ(r.out.find("iso-8859-1"), std::string::npos);
+    }
 }
 
 } // namespace
