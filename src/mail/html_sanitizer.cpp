@@ -628,10 +628,7 @@ void HtmlToText(std::string_view html, std::string& out) {
                 }
                 continue;
             }
-            if (Has(r, Paragraph))
-                newline(1);
-            else if (Has(r, Block) || Has(r, ClosesP))
-                newline(0);
+            if (Has(r, Block) || Has(r, ClosesP)) newline(0);
             continue;
         }
         if (token.kind != HtmlTokenKind::Text || !dropUntil.empty()) continue;

@@ -25,7 +25,8 @@ void RewriteCharset(std::string_view html, std::string& out);
 // Where the charset values of the <meta> tags are: (offset, length) pairs.
 std::vector<std::pair<std::size_t, std::size_t>> CharsetValues(std::string_view html);
 
-// The text of the HTML: blocks on lines of their own, cells split by tabs.
+// The text of the HTML: each paragraph and block on a line of its own (LF),
+// cells split by tabs.
 void HtmlToText(std::string_view html, std::string& out);
 
 } // namespace qrvl::mail

@@ -199,6 +199,21 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
         p.kind = ClassifyInput(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
     }
     if (IsContainer(p.kind)) return Refuse(p);
+    if (p.kind == InputKind::CompressedRtf && strict) {
+        // Compressed bodies are small: read whole, checked like memory.
+        p.whole = std::move(p.head);
+        p.head.clear();
+        std::size_t want = p.whole.size();
+        do {
+            want = want * 2 + 64 * 1024;
+            if (!Fill(p.whole, want, read, user)) {
+                p.message = "the input could not be read";
+                return StatusReadFailed;
+            }
+        } while (p.whole.size() == want);
+        return PrepareInput(p, reinterpret_cast<const unsigned char*>(p.whole.data()), p.whole.size(), nullptr, nullptr,
+                            true);
+    }
     if (p.kind == InputKind::CompressedRtf) {
         p.decompressor = std::make_unique<Decompressor>();
         DecompressorOpenCallback(*p.decompressor, read, user, p.head.data(), p.head.size());
@@ -232,7 +247,7 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         buffer.reset(new unsigned char[rtf::ReaderBufferSize]);
         rtf::ReaderOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::ReaderBufferSize);
     }
-    if (p.form == BodyForm::Html && options.rawHtml && !options.text) {
+    if (p.form == BodyForm::Html && options.rawHtml && !options.text && !options.strict) {
         std::string pending;
         RawDrain drain{write, user};
         int status = Deencapsulate(reader, p.form, pending, faults, DrainRaw, &drain);
@@ -243,6 +258,12 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
     wrapped.reserve(p.read == nullptr ? p.size : 64 * 1024);
     int status = Deencapsulate(reader, p.form, wrapped, faults);
     if (status != StatusOk) return status;
+    if (options.strict) {
+        // Faults of the compressed form are known once all was read.
+        FaultLog all = faults;
+        MergeFaults(all, CompressedFaults(p));
+        if (all.repairs != 0) return all.first.status;
+    }
     std::string out;
     out.reserve(wrapped.size() + wrapped.size() / 8 + 256);
     if (p.form == BodyForm::Text) {
@@ -253,6 +274,8 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
             TextToHtml(text, options.fragment, out);
     } else if (options.text) {
         HtmlToText(wrapped, out);
+    } else if (options.rawHtml) {
+        RewriteCharset(wrapped, out);
     } else {
         SanitizeOptions s;
         s.remoteImages = options.remoteImages;

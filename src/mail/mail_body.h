@@ -35,7 +35,8 @@ struct PreparedInput {
 
     // Held for the callback.
     std::unique_ptr<Decompressor> decompressor;
-    std::string head; // bytes taken from the source to look at, given out first
+    std::string head;  // bytes taken from the source to look at, given out first
+    std::string whole; // a compressed stream read whole, to be checked before any output (strict)
     std::size_t headAt = 0;
     ReadCallback source = nullptr; // where the bytes after head come from
     void* sourceUser = nullptr;
@@ -64,6 +65,7 @@ struct MailOptions {
     bool fragment = false;     // the body's content only
     bool rawHtml = false;      // the sender's HTML as it is (charset declaration rewritten)
     bool remoteImages = false; // keep images from http(s) addresses
+    bool strict = false;       // a repaired fault fails the conversion before any output
 };
 
 // Converts a body of form Html or Text read from p; writes the output to

@@ -218,7 +218,8 @@ TEST(RawHtml, OnlyTheCharsetDeclarationChanges) {
 
 TEST(HtmlText, BlocksLinesAndCells) {
     const SanitizeCase cases[] = {
-        {"paragraphs", "<p>one</p><p>two</p>", "one\n\ntwo\n"},
+        {"paragraphs", "<p>one</p><p>two</p>", "one\ntwo\n"},
+        {"heading and list", "<h1>T</h1><ul><li>a</li><li>b</li></ul>end", "T\na\nb\nend\n"},
         {"white space collapsed", "<div>a  \n b</div>", "a b\n"},
         {"line breaks", "a<br>b<br/>c", "a\nb\nc\n"},
         {"table cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a\tb\nc\n"},
