@@ -13,7 +13,7 @@
 /*
  * QRVL_CALL: the calling convention of every export. On 32-bit Windows the
  * exports are __stdcall: the caller pushes arguments last to first and the
- * callee removes them (4, 12, 4, 8, 32 and 8 bytes, ordinals 1 to 6).
+ * callee removes them (4 bytes per argument: every argument is 32 bits).
  * Elsewhere the platform's one C convention applies.
  */
 #if defined(_WIN32) && !defined(_WIN64)

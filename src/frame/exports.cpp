@@ -1,6 +1,9 @@
 // Export definitions: each export enters exactly one subsystem.
 #include "qrvl0032.h"
 
+// The export list's declarations, compiled against the header's.
+#include "export_table.h"
+
 #include "../browser/browser_link.h"
 #include "../browser/open_in_browser.h"
 #include "../converter/driver.h"

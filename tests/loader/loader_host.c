@@ -13,13 +13,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frame/export_table.h"
 #include "qrvl0032.h"
 
 #ifdef _WIN32
 #include <windows.h>
 typedef HMODULE Library;
 typedef void (*AnyFunction)(void);
-#define CALLBACK_EXPORT_NAME "?MyTestDdeCallBack@@YGPAUHDDEDATA__@@IIKKKKKK@Z"
+#define EXPORT_NAME(row) ((row).exportName) /* the name in the DLL's export table */
 static Library LoadLib(const char* path) { return LoadLibraryA(path); }
 static AnyFunction FindName(Library lib, const char* name) { return (AnyFunction)GetProcAddress(lib, name); }
 static AnyFunction FindOrdinal(Library lib, int ordinal) {
@@ -35,7 +36,7 @@ static int StillLoaded(const char* path) {
 #include <dlfcn.h>
 typedef void* Library;
 typedef void (*AnyFunction)(void);
-#define CALLBACK_EXPORT_NAME "MyTestDdeCallBack"
+#define EXPORT_NAME(row) ((row).name) /* the ELF symbol is the C name */
 static Library LoadLib(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 static AnyFunction FindName(Library lib, const char* name) {
     void* p = dlsym(lib, name);
@@ -50,23 +51,6 @@ static int StillLoaded(const char* path) {
     return lib != NULL;
 }
 #endif
-
-typedef void*(QRVL_CALL* OpenFn)(const char*);
-typedef int(QRVL_CALL* GetLineFn)(void*, char*, int);
-typedef void(QRVL_CALL* CloseFn)(void*);
-typedef int(QRVL_CALL* LoadFileFn)(const char*, int);
-typedef void*(QRVL_CALL* CallbackFn)(unsigned int, unsigned int, unsigned long, unsigned long, unsigned long,
-                                     unsigned long, unsigned long, unsigned long);
-typedef int(QRVL_CALL* ConvertFn)(const char*, const char*);
-
-static const struct {
-    int ordinal;
-    const char* name;
-} ExportTable[] = {
-    {1, "ifstream_open"},  {2, "ifstream_getline"},   {3, "ifstream_close"},
-    {4, "NCAPI_LoadFile"}, {5, CALLBACK_EXPORT_NAME}, {6, "RTFConvert"},
-};
-#define EXPORT_COUNT 6
 
 static int passed, failed;
 
@@ -105,41 +89,54 @@ static int FileHolds(const char* path, const char* bytes, size_t n) {
 }
 
 struct Exports {
-    OpenFn open;
-    GetLineFn getLine;
-    CloseFn close;
-    LoadFileFn loadFile;
-    CallbackFn callback;
-    ConvertFn convert;
+    ifstream_open_fn open;
+    ifstream_getline_fn getLine;
+    ifstream_close_fn close;
+    NCAPI_LoadFile_fn loadFile;
+    MyTestDdeCallBack_fn callback;
+    RTFConvert_fn convert;
 };
 
+/* What FindExports found for the row of the export with this C name. */
+static AnyFunction Found(const AnyFunction* found, const char* name) {
+    for (int i = 0; i < QRVL_EXPORT_COUNT; ++i)
+        if (strcmp(QrvlExportTable[i].name, name) == 0) return found[i];
+    return NULL;
+}
+
+/* Every export of the export table, by name and (on Windows) by ordinal. */
 static int FindExports(Library lib, struct Exports* e) {
-    AnyFunction found[EXPORT_COUNT];
+    AnyFunction found[QRVL_EXPORT_COUNT];
     char what[160];
     int all = 1;
-    for (int i = 0; i < EXPORT_COUNT; ++i) {
-        found[i] = FindName(lib, ExportTable[i].name);
-        snprintf(what, sizeof what, "export %s found by name", ExportTable[i].name);
+    for (int i = 0; i < QRVL_EXPORT_COUNT; ++i) {
+        const char* name = EXPORT_NAME(QrvlExportTable[i]);
+        found[i] = FindName(lib, name);
+        snprintf(what, sizeof what, "export %s found by name", name);
         Check(found[i] != NULL, what);
         all = all && found[i] != NULL;
 #ifdef _WIN32
-        snprintf(what, sizeof what, "ordinal %d is %s", ExportTable[i].ordinal, ExportTable[i].name);
-        Check(found[i] != NULL && FindOrdinal(lib, ExportTable[i].ordinal) == found[i], what);
+        snprintf(what, sizeof what, "ordinal %d is %s", QrvlExportTable[i].ordinal, name);
+        Check(found[i] != NULL && FindOrdinal(lib, QrvlExportTable[i].ordinal) == found[i], what);
+        if (strcmp(QrvlExportTable[i].exportName, QrvlExportTable[i].name) != 0) {
+            snprintf(what, sizeof what, "%s is not exported under its plain name", QrvlExportTable[i].name);
+            Check(FindName(lib, QrvlExportTable[i].name) == NULL, what);
+        }
 #endif
     }
 #ifdef _WIN32
-    Check(FindOrdinal(lib, 7) == NULL, "no ordinal 7");
-    Check(FindName(lib, "MyTestDdeCallBack") == NULL, "the callback is not exported under its plain name");
+    snprintf(what, sizeof what, "no ordinal %d", QRVL_EXPORT_COUNT + 1);
+    Check(FindOrdinal(lib, QRVL_EXPORT_COUNT + 1) == NULL, what);
     Check(FindName(lib, "DllMain") == NULL, "the entry point is not exported");
 #endif
     if (!all) return 0;
-    e->open = (OpenFn)found[0];
-    e->getLine = (GetLineFn)found[1];
-    e->close = (CloseFn)found[2];
-    e->loadFile = (LoadFileFn)found[3];
-    e->callback = (CallbackFn)found[4];
-    e->convert = (ConvertFn)found[5];
-    return 1;
+    e->open = (ifstream_open_fn)Found(found, "ifstream_open");
+    e->getLine = (ifstream_getline_fn)Found(found, "ifstream_getline");
+    e->close = (ifstream_close_fn)Found(found, "ifstream_close");
+    e->loadFile = (NCAPI_LoadFile_fn)Found(found, "NCAPI_LoadFile");
+    e->callback = (MyTestDdeCallBack_fn)Found(found, "MyTestDdeCallBack");
+    e->convert = (RTFConvert_fn)Found(found, "RTFConvert");
+    return e->open && e->getLine && e->close && e->loadFile && e->callback && e->convert;
 }
 
 static void ConvertADocument(const struct Exports* e) {
