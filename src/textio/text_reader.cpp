@@ -19,9 +19,27 @@ void ReaderOpenMemory(TextReader& r, const void* data, std::size_t size, unsigne
     r.cur = r.end = buffer;
 }
 
+void ReaderOpenSource(TextReader& r, ReadSourceFn source, void* user, unsigned char* buffer) {
+    r = TextReader{};
+    r.source = source;
+    r.sourceUser = user;
+    r.buffer = buffer;
+    r.cur = r.end = buffer;
+}
+
 namespace {
 
 std::size_t FetchRaw(TextReader& r, std::size_t want) {
+    if (r.source != nullptr) {
+        // A short read is not the end: pipes and sockets deliver in pieces.
+        long long got = r.source(r.sourceUser, r.buffer, want);
+        if (got <= 0 || static_cast<unsigned long long>(got) > want) {
+            r.ended = true;
+            r.failed = got != 0;
+            return 0;
+        }
+        return static_cast<std::size_t>(got);
+    }
     if (r.file != nullptr) {
         std::size_t got = std::fread(r.buffer, 1, want, r.file);
         if (got < want) r.ended = true; // end of file or read error: both end the stream

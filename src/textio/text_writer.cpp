@@ -7,6 +7,7 @@ namespace qrvl {
 void WriterOpenFile(TextWriter& w, std::FILE* file) {
     w.file = file;
     w.memory = nullptr;
+    w.sink = nullptr;
     w.used = 0;
     w.failed = false;
 }
@@ -14,6 +15,16 @@ void WriterOpenFile(TextWriter& w, std::FILE* file) {
 void WriterOpenMemory(TextWriter& w, std::string* out) {
     w.file = nullptr;
     w.memory = out;
+    w.sink = nullptr;
+    w.used = 0;
+    w.failed = false;
+}
+
+void WriterOpenSink(TextWriter& w, WriteSinkFn sink, void* user) {
+    w.file = nullptr;
+    w.memory = nullptr;
+    w.sink = sink;
+    w.sinkUser = user;
     w.used = 0;
     w.failed = false;
 }
@@ -25,6 +36,9 @@ void WriterFlush(TextWriter& w) {
         if (std::fwrite(w.buffer, 1, w.used, w.file) != w.used) w.failed = true;
     } else if (w.memory != nullptr) {
         w.memory->append(w.buffer, w.used);
+    } else if (w.sink != nullptr && !w.failed) {
+        // A sink that refused once is never called again.
+        if (!w.sink(w.sinkUser, w.buffer, w.used)) w.failed = true;
     }
     w.used = 0;
 }

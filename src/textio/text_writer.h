@@ -10,16 +10,22 @@ namespace qrvl {
 
 inline constexpr std::size_t WriterBufferSize = 64 * 1024;
 
+// A sink other than a file or a string: takes n bytes; false refuses them.
+using WriteSinkFn = bool (*)(void* user, const char* data, std::size_t n);
+
 struct TextWriter {
     std::FILE* file = nullptr;
     std::string* memory = nullptr;
+    WriteSinkFn sink = nullptr; // callback sink when file and memory are null
+    void* sinkUser = nullptr;
     std::size_t used = 0;
-    bool failed = false; // a write to the file fell short (disk full, I/O error)
+    bool failed = false; // a write to the file fell short (disk full, I/O error), or the sink refused
     char buffer[WriterBufferSize];
 };
 
 void WriterOpenFile(TextWriter& w, std::FILE* file);
 void WriterOpenMemory(TextWriter& w, std::string* out);
+void WriterOpenSink(TextWriter& w, WriteSinkFn sink, void* user);
 void WriterFlush(TextWriter& w);
 
 // Writes n bytes that may hold LF bytes.

@@ -1,0 +1,83 @@
+#include "html5_route.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "../html5/convert.h"
+#include "../textio/file_open.h"
+
+namespace qrvl::api {
+
+namespace {
+
+// Output is buffered by stdio in blocks of this size; the profile hands
+// over many small pieces.
+constexpr std::size_t FileBufferSize = 64 * 1024;
+
+long long QRVL_LIB_CALL ReadFromFile(void* buffer, std::size_t size, void* user) {
+    auto* file = static_cast<std::FILE*>(user);
+    std::size_t got = std::fread(buffer, 1, size, file);
+    if (got == 0 && std::ferror(file) != 0) return -1;
+    return static_cast<long long>(got);
+}
+
+int QRVL_LIB_CALL WriteToFile(const char* data, std::size_t size, void* user) {
+    return std::fwrite(data, 1, size, static_cast<std::FILE*>(user)) == size ? 0 : 1;
+}
+
+// Only a regular file the conversion created or emptied is removed after a
+// failure: never a device such as /dev/null or a terminal.
+bool IsRegularFile(std::FILE* file) {
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+int Html5ConvertFile(const char* inPath, const char* outPath, const qrvl_options& options, qrvl_result& result) {
+    std::FILE* input = OpenInputFile(inPath);
+    if (input == nullptr) return result.status = QRVL_INPUT_OPEN_FAILED;
+    // Opening the output empties it: never do that to the input itself.
+    if (IsSameFile(input, outPath)) {
+        std::fclose(input);
+        return result.status = QRVL_OUTPUT_OPEN_FAILED;
+    }
+    std::FILE* output = OpenOutputFile(outPath);
+    if (output == nullptr) {
+        std::fclose(input);
+        return result.status = QRVL_OUTPUT_OPEN_FAILED;
+    }
+    std::setvbuf(output, nullptr, _IOFBF, FileBufferSize);
+    bool removable = IsRegularFile(output);
+    html5::Input in;
+    in.read = ReadFromFile;
+    in.readUser = input;
+    int s = html5::Convert(in, options, WriteToFile, output, result);
+    std::fclose(input);
+    // The file must hold every byte: a short write or a failed close (disk
+    // full, I/O error) is a failure of the output file.
+    if (s == QRVL_WRITE_FAILED) s = QRVL_OUTPUT_OPEN_FAILED;
+    if (std::fclose(output) != 0 && s == QRVL_OK) s = QRVL_OUTPUT_OPEN_FAILED;
+    // A failed conversion leaves no file that could pass for its result.
+    if (s != QRVL_OK && removable) std::remove(outPath);
+    return result.status = s;
+}
+
+int Html5ConvertMemory(const void* rtf, std::size_t size, qrvl_write_fn write, void* user, const qrvl_options& options,
+                       qrvl_result& result) {
+    html5::Input in;
+    in.data = static_cast<const unsigned char*>(rtf);
+    in.size = size;
+    return html5::Convert(in, options, write, user, result);
+}
+
+int Html5ConvertStream(qrvl_read_fn read, void* readUser, qrvl_write_fn write, void* writeUser,
+                       const qrvl_options& options, qrvl_result& result) {
+    html5::Input in;
+    in.read = read;
+    in.readUser = readUser;
+    return html5::Convert(in, options, write, writeUser, result);
+}
+
+} // namespace qrvl::api

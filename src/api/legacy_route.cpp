@@ -1,0 +1,89 @@
+#include "legacy_route.h"
+
+#include "../converter/driver.h"
+#include "../textio/text_reader.h"
+#include "../textio/text_writer.h"
+#include "legacy_lock.h"
+
+namespace qrvl::api {
+
+namespace {
+
+// Set on the thread that holds the lock, while it converts.
+thread_local bool insideLegacy = false;
+
+// Holds the lock for one conversion. The stream buffers are process-wide
+// like the converter's state, and used only under the lock.
+struct LegacyTurn {
+    LegacyTurn() {
+        LockLegacy();
+        insideLegacy = true;
+    }
+    ~LegacyTurn() {
+        insideLegacy = false;
+        UnlockLegacy();
+    }
+    LegacyTurn(const LegacyTurn&) = delete;
+    LegacyTurn& operator=(const LegacyTurn&) = delete;
+};
+
+unsigned char readBuffer[ReaderBufferSize];
+TextWriter writer;
+
+struct WriteTarget {
+    qrvl_write_fn write;
+    void* user;
+};
+
+struct ReadSource {
+    qrvl_read_fn read;
+    void* user;
+};
+
+bool ToCallback(void* user, const char* data, std::size_t n) {
+    const auto* t = static_cast<const WriteTarget*>(user);
+    return t->write(data, n, t->user) == 0;
+}
+
+long long FromCallback(void* user, unsigned char* buffer, std::size_t size) {
+    const auto* s = static_cast<const ReadSource*>(user);
+    return s->read(buffer, size, s->user);
+}
+
+// Runs one conversion from in to the callback; a callback's failure wins
+// over the converter's status, since it is the cause.
+int Run(TextReader& in, qrvl_write_fn write, void* user) {
+    WriteTarget target{write, user};
+    WriterOpenSink(writer, ToCallback, &target);
+    int s = static_cast<int>(ConvertStreams(in, writer));
+    if (writer.failed) return QRVL_WRITE_FAILED;
+    if (in.failed) return QRVL_READ_FAILED;
+    return s;
+}
+
+} // namespace
+
+int LegacyConvertFile(const char* inPath, const char* outPath) {
+    if (insideLegacy) return QRVL_INVALID_ARGUMENT;
+    LegacyTurn turn;
+    return static_cast<int>(ConvertFiles(inPath, outPath));
+}
+
+int LegacyConvertMemory(const void* rtf, std::size_t size, qrvl_write_fn write, void* user) {
+    if (insideLegacy) return QRVL_INVALID_ARGUMENT;
+    LegacyTurn turn;
+    TextReader in;
+    ReaderOpenMemory(in, rtf, size, readBuffer);
+    return Run(in, write, user);
+}
+
+int LegacyConvertStream(qrvl_read_fn read, void* readUser, qrvl_write_fn write, void* writeUser) {
+    if (insideLegacy) return QRVL_INVALID_ARGUMENT;
+    LegacyTurn turn;
+    ReadSource source{read, readUser};
+    TextReader in;
+    ReaderOpenSource(in, FromCallback, &source, readBuffer);
+    return Run(in, write, writeUser);
+}
+
+} // namespace qrvl::api
