@@ -21,10 +21,12 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "text")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "RTF to HTML converter library and command-line tool
- libqrvl0032 turns RTF documents into HTML pages in one pass, reads text
- files line by line through a small C API, and asks a browser to open a
- local file. The package holds the shared library, its C header, CMake and
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "RTF to HTML converter libraries and command-line tool
+ libqrvl turns RTF documents into safe HTML5 pages or UTF-8 text, every
+ word in Unicode, from files, memory or a stream, on any number of threads.
+ libqrvl0032 writes the 8-bit HTML pages of its fixed six-function API,
+ reads text files line by line, and asks a browser to open a local file.
+ The package holds both shared libraries, their C headers, CMake and
  pkg-config files, and the qrvl command-line tool.")
 # Library dependencies (libc, libstdc++, libgcc) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,6 +1,7 @@
 // qrvl0032.h and qrvl.h in one C++ translation unit (the other order from
 // the C half): the declarations have C linkage, the types a C++ host uses
-// are the documented ones, and the C half's checks pass too.
+// are the documented ones, the C half's checks pass too, and the shared
+// library it links answers with the header's version.
 #include "qrvl.h"
 #include "qrvl0032.h"
 
@@ -56,8 +57,15 @@ int main() {
         std::fprintf(stderr, "C++: write callback type calls wrongly\n");
         ++failures;
     }
-    if (std::strcmp(QRVL_LIB_VERSION_STRING, "1.0.0") != 0) {
-        std::fprintf(stderr, "C++: version string %s\n", QRVL_LIB_VERSION_STRING);
+    if (std::strcmp(QRVL_LIB_VERSION_STRING, "1.0.0") != 0 ||
+        std::strcmp(qrvl_version(), QRVL_LIB_VERSION_STRING) != 0) {
+        std::fprintf(stderr, "C++: version string %s, library %s\n", QRVL_LIB_VERSION_STRING, qrvl_version());
+        ++failures;
+    }
+    // Through the shared library: the names a host prints.
+    if (std::strcmp(qrvl_status_name(QRVL_UNMATCHED_BRACE), "UnmatchedBrace") != 0 ||
+        std::strcmp(qrvl_status_name(QRVL_TNEF), "Tnef") != 0 || std::strcmp(qrvl_status_name(-1), "Unknown") != 0) {
+        std::fprintf(stderr, "C++: status names from the library are wrong\n");
         ++failures;
     }
     if (failures != 0) {

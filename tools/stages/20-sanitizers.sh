@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# libqrvl's threads test under ThreadSanitizer.
 set -euo pipefail
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+# libqrvl's conversions of both profiles on many threads, under
+# ThreadSanitizer: a build of its own with that one test program.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan

@@ -29,6 +29,8 @@ cmake --build --preset pkg
 sh tests/loader/check_elf_exports.sh $build/libqrvl0032.so
 soname=$(readelf -d $build/libqrvl0032.so | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libqrvl0032.so.1 ] || { echo "SONAME is '$soname', expected libqrvl0032.so.1"; exit 1; }
+# libqrvl: the calls of qrvl.h and nothing else, SONAME libqrvl.so.1.
+sh tests/api/check_api_exports.sh $build/libqrvl.so include/qrvl.h
 
 # Builds the consumer both ways against the library found through
 # PREFIX_PATH / PKG_CONFIG_PATH, runs it on the example, compares the page.
@@ -53,19 +55,45 @@ consumer_both_ways() {
   echo "consumer ($label, cc + pkg-config): converted the example"
 }
 
+# The same for libqrvl's example, examples/libqrvl (RTF in on standard input,
+# the page out on standard output), with the legacy profile's page.
+libqrvl_both_ways() {
+  local label=$1 prefix=$2 pcdir=$3 libdir=$4
+  for way in cmake pkg-config; do
+    local dir=$work/libqrvl-$label-$way
+    local flags=(-DCMAKE_BUILD_TYPE=Release)
+    [ -n "$prefix" ] && flags+=(-DCMAKE_PREFIX_PATH="$prefix")
+    [ $way = pkg-config ] && flags+=(-DQRVL_USE_PKG_CONFIG=ON)
+    PKG_CONFIG_PATH=$pcdir cmake -S examples/libqrvl -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+    cmake --build "$dir" >/dev/null
+    LD_LIBRARY_PATH=$libdir "$dir/rtfpipe" --legacy <$example >"$dir/example.html"
+    cmp "$dir/example.html" $expected
+    echo "libqrvl example ($label, $way): converted the example"
+  done
+  PKG_CONFIG_PATH=$pcdir cc -std=c99 -Wall -Wextra -Wpedantic -Werror examples/libqrvl/rtfpipe.c \
+    $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs qrvl) -o "$work/rtfpipe-$label"
+  LD_LIBRARY_PATH=$libdir "$work/rtfpipe-$label" --legacy <$example >"$work/pipe-$label.html"
+  cmp "$work/pipe-$label.html" $expected
+  echo "libqrvl example ($label, cc + pkg-config): converted the example"
+}
+
 # 1. The installed tree, in a folder of its own.
 tree=$work/tree
 cmake --install $build --prefix "$tree" >/dev/null
 libdir=$(dirname "$(find "$tree" -name 'libqrvl0032.so' | head -1)")
 for f in include/qrvl0032.h bin/qrvl share/man/man1/qrvl.1.gz share/doc/qrvl0032/copyright; do test -f "$tree/$f" || { echo "missing in the tree: $f"; exit 1; }; done
-for f in libqrvl0032.so.1 libqrvl0032.so.1.0.0 pkgconfig/qrvl0032.pc cmake/qrvl0032/qrvl0032Config.cmake; do
+test -f "$tree/include/qrvl.h" || { echo "missing in the tree: include/qrvl.h"; exit 1; }
+for f in libqrvl0032.so.1 libqrvl0032.so.1.0.0 pkgconfig/qrvl0032.pc cmake/qrvl0032/qrvl0032Config.cmake \
+  libqrvl.so libqrvl.so.1 libqrvl.so.1.0.0 pkgconfig/qrvl.pc cmake/qrvl/qrvlConfig.cmake cmake/qrvl/qrvlConfigVersion.cmake; do
   test -e "$libdir/$f" || { echo "missing in the tree: $libdir/$f"; exit 1; }
 done
 cmp "$tree/share/doc/qrvl0032/copyright" LICENSE
 "$tree/bin/qrvl" --version
 # The .pc names the tree itself, so C++ users get no -I/usr/include.
 grep -qx "prefix=$tree" "$libdir/pkgconfig/qrvl0032.pc"
+grep -qx "prefix=$tree" "$libdir/pkgconfig/qrvl.pc"
 consumer_both_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
+libqrvl_both_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
 
 # 2. The .deb, installed with apt-get.
 (cd $build && cpack -G DEB >/dev/null)
@@ -79,10 +107,17 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/qrvl0032/copyright |
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$root/$deb" >/dev/null
 qrvl --version
 test "$(pkg-config --variable=prefix qrvl0032)" = /usr
+test "$(pkg-config --variable=prefix qrvl)" = /usr
+test "$(pkg-config --modversion qrvl)" = "$(sed -n 's/^#define QRVL_LIB_VERSION_STRING "\(.*\)"$/\1/p' include/qrvl.h)"
+# Both libraries, each with its own SONAME, and both headers.
+for f in /usr/include/qrvl.h /usr/include/qrvl0032.h; do test -f $f || { echo "the .deb installed no $f"; exit 1; }; done
+multiarch_libdir=$(dirname "$(dpkg -L qrvl0032 | grep '/libqrvl.so.1$')")
+test -e "$multiarch_libdir/libqrvl0032.so.1" || { echo "the .deb installed no libqrvl0032.so.1"; exit 1; }
 qrvl convert $example "$work/deb.html"
 cmp "$work/deb.html" $expected
 test -f /usr/share/man/man1/qrvl.1.gz
 consumer_both_ways deb "" "" ""
+libqrvl_both_ways deb "" "" ""
 
 # 3. The Windows zip, from the 32-bit DLL build of the win32 stage (made
 # here when that stage has not run; brought up to date when it has).

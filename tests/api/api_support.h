@@ -1,0 +1,48 @@
+// Callbacks and references shared by the libqrvl tests.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "converter/driver.h"
+#include "qrvl.h"
+
+namespace qrvl::test {
+
+// Input handed out in pieces of at most `piece` bytes (0: as much as asked
+// for), as a pipe or a socket would.
+struct MemoryReader {
+    std::string_view data;
+    std::size_t piece = 0;
+    std::size_t offset = 0;
+    int calls = 0;
+};
+
+inline long long QRVL_LIB_CALL ReadPieces(void* buffer, std::size_t size, void* user) {
+    auto* r = static_cast<MemoryReader*>(user);
+    ++r->calls;
+    std::size_t n = r->data.size() - r->offset;
+    if (n > size) n = size;
+    if (r->piece != 0 && n > r->piece) n = r->piece;
+    if (n > 0) std::memcpy(buffer, r->data.data() + r->offset, n);
+    r->offset += n;
+    return static_cast<long long>(n);
+}
+
+// Appends every piece to the std::string at user.
+inline int QRVL_LIB_CALL AppendTo(const char* data, std::size_t size, void* user) {
+    static_cast<std::string*>(user)->append(data, size);
+    return 0;
+}
+
+// What the legacy converter writes for rtf.
+inline std::string LegacyBytes(std::string_view rtf, int* status = nullptr) {
+    std::string out;
+    ConvertStatus s = ConvertMemory(rtf.data(), rtf.size(), out);
+    if (status != nullptr) *status = static_cast<int>(s);
+    return out;
+}
+
+} // namespace qrvl::test
