@@ -1,0 +1,256 @@
+// The html5 profile through libqrvl: every way in and out gives the same
+// bytes and result, options reach the profile, repaired faults fill the
+// result, and a failed file conversion leaves no output file behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api_support.h"
+#include "qrvl.h"
+#include "test_support.h"
+
+namespace qrvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+qrvl_options Html5(int format = QRVL_FORMAT_HTML, unsigned flags = 0) {
+    qrvl_options o = QRVL_OPTIONS_INIT;
+    o.format = format;
+    o.flags = flags;
+    return o;
+}
+
+struct Converted {
+    int status = -1;
+    std::string bytes;
+    qrvl_result result = QRVL_RESULT_INIT;
+};
+
+Converted ViaMemory(std::string_view rtf, const qrvl_options& o) {
+    Converted c;
+    c.status = qrvl_convert_memory(rtf.data(), rtf.size(), AppendTo, &c.bytes, &o, &c.result);
+    return c;
+}
+
+Converted ViaStream(std::string_view rtf, const qrvl_options& o, std::size_t piece) {
+    Converted c;
+    MemoryReader reader{rtf, piece};
+    c.status = qrvl_convert_stream(ReadPieces, &reader, AppendTo, &c.bytes, &o, &c.result);
+    return c;
+}
+
+Converted ViaFile(const TempDir& dir, std::string_view rtf, const qrvl_options& o) {
+    Converted c;
+    fs::path in = dir / "in.rtf";
+    fs::path out = dir / "out.html";
+    WriteFile(in, rtf);
+    fs::remove(out);
+    c.status = qrvl_convert_file(in.c_str(), out.c_str(), &o, &c.result);
+    if (fs::exists(out)) c.bytes = ReadFile(out);
+    return c;
+}
+
+void ExpectSameResult(const Converted& a, const Converted& b) {
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.result.status, b.result.status);
+    EXPECT_EQ(a.result.repairs, b.result.repairs);
+    EXPECT_EQ(a.result.first_fault, b.result.first_fault);
+    EXPECT_EQ(a.result.first_fault_offset, b.result.first_fault_offset);
+    EXPECT_STREQ(a.result.first_fault_message, b.result.first_fault_message);
+}
+
+std::string LongDocument() {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 8000; ++i) rtf += "Paragraph " + std::to_string(i) + " caf\\'e9 \\u8364?\\par\n";
+    return rtf + "}";
+}
+
+struct DocumentCase {
+    const char* label;
+    std::string rtf;
+};
+
+std::vector<DocumentCase> Documents() {
+    return {
+        {"plain", "{\\rtf1\\ansi Hello {\\b world}\\par}"},
+        {"truncated", "{\\rtf1\\ansi cut {\\i short"},
+        {"text after the end", "{\\rtf1 body}trailing words"},
+        {"long, past the read buffers", LongDocument()},
+    };
+}
+
+TEST(ApiHtml5, MemoryStreamAndFileGiveTheSameBytesAndResult) {
+    TempDir dir;
+    const qrvl_options variants[] = {Html5(), Html5(QRVL_FORMAT_TEXT), Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT)};
+    for (const DocumentCase& d : Documents()) {
+        SCOPED_TRACE(d.label);
+        for (const qrvl_options& o : variants) {
+            SCOPED_TRACE("format " + std::to_string(o.format) + ", flags " + std::to_string(o.flags));
+            Converted memory = ViaMemory(d.rtf, o);
+            EXPECT_EQ(memory.status, QRVL_OK);
+            EXPECT_FALSE(memory.bytes.empty());
+            for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+                SCOPED_TRACE("pieces of " + std::to_string(piece));
+                Converted stream = ViaStream(d.rtf, o, piece);
+                EXPECT_EQ(stream.bytes, memory.bytes);
+                ExpectSameResult(stream, memory);
+            }
+            Converted file = ViaFile(dir, d.rtf, o);
+            EXPECT_EQ(file.bytes, memory.bytes);
+            ExpectSameResult(file, memory);
+        }
+    }
+}
+
+TEST(ApiHtml5, TheOptionsReachTheProfile) {
+    const std::string_view rtf = "{\\rtf1\\ansi Findable {\\b words}\\par}";
+    Converted page = ViaMemory(rtf, Html5());
+    Converted fragment = ViaMemory(rtf, Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT));
+    Converted text = ViaMemory(rtf, Html5(QRVL_FORMAT_TEXT));
+    Converted defaults;
+    defaults.status = qrvl_convert_memory(rtf.data(), rtf.size(), AppendTo, &defaults.bytes, nullptr, nullptr);
+    for (const Converted* c : {&page, &fragment, &text, &defaults}) {
+        EXPECT_EQ(c->status, QRVL_OK);
+        EXPECT_NE(c->bytes.find("Findable"), std::string::npos) << c->bytes;
+    }
+    EXPECT_EQ(defaults.bytes, page.bytes);
+    EXPECT_NE(page.bytes.find("<html"), std::string::npos);
+    EXPECT_EQ(fragment.bytes.find("<html"), std::string::npos);
+    EXPECT_EQ(text.bytes.find('<'), std::string::npos);
+    EXPECT_EQ(page.bytes.find('\r'), std::string::npos); // LF line ends
+}
+
+TEST(ApiHtml5, ARepairedFaultIsCountedAndNamedAndStrictFailsWithIt) {
+    TempDir dir;
+    const std::string_view truncated = "{\\rtf1\\ansi kept text {\\i cut";
+    Converted lenient = ViaMemory(truncated, Html5());
+    EXPECT_EQ(lenient.status, QRVL_OK);
+    EXPECT_EQ(lenient.result.status, QRVL_OK);
+    EXPECT_GE(lenient.result.repairs, 1u);
+    EXPECT_EQ(lenient.result.first_fault, QRVL_UNMATCHED_BRACE);
+    EXPECT_LE(lenient.result.first_fault_offset, truncated.size());
+    ASSERT_NE(lenient.result.first_fault_message, nullptr);
+    EXPECT_STRNE(lenient.result.first_fault_message, "");
+    EXPECT_NE(lenient.bytes.find("kept text"), std::string::npos);
+
+    qrvl_options strict = Html5(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT);
+    Converted memory = ViaMemory(truncated, strict);
+    EXPECT_EQ(memory.status, QRVL_UNMATCHED_BRACE);
+    EXPECT_EQ(memory.result.status, QRVL_UNMATCHED_BRACE);
+    Converted file = ViaFile(dir, truncated, strict);
+    EXPECT_EQ(file.status, QRVL_UNMATCHED_BRACE);
+    EXPECT_FALSE(fs::exists(dir / "out.html"));
+
+    // A clean document passes strict mode and is written.
+    Converted clean = ViaFile(dir, "{\\rtf1 fine\\par}", strict);
+    EXPECT_EQ(clean.status, QRVL_OK);
+    EXPECT_EQ(clean.result.repairs, 0u);
+    EXPECT_EQ(clean.result.first_fault, 0);
+    EXPECT_TRUE(fs::exists(dir / "out.html"));
+}
+
+TEST(ApiHtml5, AFailedFileConversionLeavesNoOutputFile) {
+    TempDir dir;
+    struct Case {
+        const char* label;
+        std::string input;
+        qrvl_options options;
+        int want;
+    };
+    const Case cases[] = {
+        {"not RTF (PDF)", "%PDF-1.4\n%binary\n", Html5(), QRVL_NOT_RTF},
+        {"not RTF (no group)", std::string(2000, 'a'), Html5(), QRVL_NOT_RTF},
+        {"strict, bad hex", "{\\rtf1 \\'zz text}", Html5(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT), QRVL_INVALID_HEX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path in = dir / "in.rtf";
+        fs::path out = dir / "out.html";
+        WriteFile(in, c.input);
+        WriteFile(out, "an older page");
+        qrvl_result r = QRVL_RESULT_INIT;
+        EXPECT_EQ(qrvl_convert_file(in.c_str(), out.c_str(), &c.options, &r), c.want);
+        EXPECT_EQ(r.status, c.want);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(ReadFile(in), c.input);
+    }
+}
+
+TEST(ApiHtml5, AFailureNeverRemovesADevice) {
+    const std::string_view pdf = "%PDF-1.4\n";
+    TempDir dir;
+    fs::path in = dir / "in.pdf";
+    WriteFile(in, pdf);
+    qrvl_options o = Html5();
+    EXPECT_EQ(qrvl_convert_file(in.c_str(), "/dev/null", &o, nullptr), QRVL_NOT_RTF);
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(ApiHtml5, FilePathStatuses) {
+    TempDir dir;
+    fs::path in = dir / "in.rtf";
+    WriteFile(in, "{\\rtf1 x}");
+    qrvl_options o = Html5();
+    struct Case {
+        const char* label;
+        fs::path in;
+        fs::path out;
+        int want;
+    };
+    const Case cases[] = {
+        {"missing input", dir / "missing.rtf", dir / "a.html", QRVL_INPUT_OPEN_FAILED},
+        {"input is a folder", dir.path(), dir / "b.html", QRVL_INPUT_OPEN_FAILED},
+        {"output in a missing folder", in, dir / "no" / "c.html", QRVL_OUTPUT_OPEN_FAILED},
+        {"output is the input", in, in, QRVL_OUTPUT_OPEN_FAILED},
+        {"output is the input by another spelling", in, dir / "." / "in.rtf", QRVL_OUTPUT_OPEN_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        qrvl_result r = QRVL_RESULT_INIT;
+        EXPECT_EQ(qrvl_convert_file(c.in.c_str(), c.out.c_str(), &o, &r), c.want);
+        EXPECT_EQ(r.status, c.want);
+    }
+    EXPECT_EQ(ReadFile(in), "{\\rtf1 x}");
+}
+
+struct Refuser {
+    int calls = 0;
+};
+
+int QRVL_LIB_CALL RefuseFirst(const char*, std::size_t, void* user) {
+    ++static_cast<Refuser*>(user)->calls;
+    return -1;
+}
+
+long long QRVL_LIB_CALL FailToRead(void*, std::size_t, void* user) {
+    ++*static_cast<int*>(user);
+    return -5;
+}
+
+TEST(ApiHtml5, CallbackFailuresEndTheConversion) {
+    std::string rtf = LongDocument();
+    qrvl_options o = Html5();
+    Refuser refuser;
+    qrvl_result r = QRVL_RESULT_INIT;
+    EXPECT_EQ(qrvl_convert_memory(rtf.data(), rtf.size(), RefuseFirst, &refuser, &o, &r), QRVL_WRITE_FAILED);
+    EXPECT_EQ(r.status, QRVL_WRITE_FAILED);
+    EXPECT_EQ(refuser.calls, 1);
+    int reads = 0;
+    std::string got;
+    EXPECT_EQ(qrvl_convert_stream(FailToRead, &reads, AppendTo, &got, &o, &r), QRVL_READ_FAILED);
+    EXPECT_EQ(r.status, QRVL_READ_FAILED);
+    EXPECT_EQ(reads, 1);
+}
+
+} // namespace
+} // namespace qrvl::test
