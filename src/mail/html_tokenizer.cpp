@@ -311,7 +311,7 @@ HtmlTokenKind NextHtmlToken(HtmlTokenizer& t, HtmlToken& token) {
         }
         // A '<' that starts nothing is text.
         token.kind = HtmlTokenKind::Text;
-        token.text = "<";
+        token.text.assign(1, '<');
         t.at += 1;
         return token.kind;
     }
