@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "../html5/convert.h"
+#include "../mail/mail_route.h"
 #include "../textio/file_open.h"
 
 namespace qrvl::api {
@@ -33,6 +34,23 @@ bool IsRegularFile(std::FILE* file) {
     return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The profile behind the mail path, which first unwraps compressed RTF and
+// converts RTF that wraps HTML or text itself.
+int Profile(const unsigned char* data, std::size_t size, qrvl_read_fn read, void* readUser, const qrvl_options& options,
+            qrvl_write_fn write, void* writeUser, qrvl_result& result) {
+    html5::Input in;
+    in.data = data;
+    in.size = size;
+    in.read = data != nullptr ? nullptr : read;
+    in.readUser = readUser;
+    return html5::Convert(in, options, write, writeUser, result);
+}
+
+int Convert(const unsigned char* data, std::size_t size, qrvl_read_fn read, void* readUser, const qrvl_options& options,
+            qrvl_write_fn write, void* writeUser, qrvl_result& result) {
+    return mail::ConvertWithMail(data, size, read, readUser, options, write, writeUser, result, Profile);
+}
+
 } // namespace
 
 int Html5ConvertFile(const char* inPath, const char* outPath, const qrvl_options& options, qrvl_result& result) {
@@ -50,10 +68,7 @@ int Html5ConvertFile(const char* inPath, const char* outPath, const qrvl_options
     }
     std::setvbuf(output, nullptr, _IOFBF, FileBufferSize);
     bool removable = IsRegularFile(output);
-    html5::Input in;
-    in.read = ReadFromFile;
-    in.readUser = input;
-    int s = html5::Convert(in, options, WriteToFile, output, result);
+    int s = Convert(nullptr, 0, ReadFromFile, input, options, WriteToFile, output, result);
     std::fclose(input);
     // The file must hold every byte: a short write or a failed close (disk
     // full, I/O error) is a failure of the output file.
@@ -66,18 +81,15 @@ int Html5ConvertFile(const char* inPath, const char* outPath, const qrvl_options
 
 int Html5ConvertMemory(const void* rtf, std::size_t size, qrvl_write_fn write, void* user, const qrvl_options& options,
                        qrvl_result& result) {
-    html5::Input in;
-    in.data = static_cast<const unsigned char*>(rtf);
-    in.size = size;
-    return html5::Convert(in, options, write, user, result);
+    // An empty block still goes by memory: a null pointer with size 0.
+    static const unsigned char empty[1] = {0};
+    const auto* data = rtf != nullptr ? static_cast<const unsigned char*>(rtf) : empty;
+    return Convert(data, size, nullptr, nullptr, options, write, user, result);
 }
 
 int Html5ConvertStream(qrvl_read_fn read, void* readUser, qrvl_write_fn write, void* writeUser,
                        const qrvl_options& options, qrvl_result& result) {
-    html5::Input in;
-    in.read = read;
-    in.readUser = readUser;
-    return html5::Convert(in, options, write, writeUser, result);
+    return Convert(nullptr, 0, read, readUser, options, write, writeUser, result);
 }
 
 } // namespace qrvl::api
