@@ -48,7 +48,12 @@ int Profile(const unsigned char* data, std::size_t size, qrvl_read_fn read, void
 
 int Convert(const unsigned char* data, std::size_t size, qrvl_read_fn read, void* readUser, const qrvl_options& options,
             qrvl_write_fn write, void* writeUser, qrvl_result& result) {
-    return mail::ConvertWithMail(data, size, read, readUser, options, write, writeUser, result, Profile);
+    int s = mail::ConvertWithMail(data, size, read, readUser, options, write, writeUser, result, Profile);
+    // Strict means no fault passes, also one found only at the end of the
+    // input.
+    if ((options.flags & QRVL_FLAG_STRICT) != 0 && s == QRVL_OK && result.repairs > 0 && result.first_fault != 0)
+        s = result.first_fault;
+    return result.status = s;
 }
 
 } // namespace
