@@ -1,48 +1,67 @@
 #!/usr/bin/env bash
-# Each libFuzzer target for a bounded time (QRVL_FUZZ_SECONDS, default 60)
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Any finding fails
-# the stage; the input that caused it is kept in build/fuzz/artifacts/ and
-# must become a regression case in the test suite.
+# Every libFuzzer target under AddressSanitizer and UndefinedBehaviorSanitizer
+# within a fixed total time: QRVL_FUZZ_SECONDS (default 180) of wall time,
+# shared among the targets, QRVL_FUZZ_JOBS (default 2) of them at once. The
+# targets, their dictionaries and seed folders are the qrvl_fuzzer() lines
+# of fuzz/CMakeLists.txt (listed in build/fuzz/fuzz/targets.txt). Any
+# finding fails the stage; the input that caused it is kept in
+# build/fuzz/artifacts/ and must become a regression case in the test suite.
 set -euo pipefail
 tools/deps.sh clang libclang-rt-14-dev
-seconds=${QRVL_FUZZ_SECONDS:-60}
+total=${QRVL_FUZZ_SECONDS:-180}
+jobs=${QRVL_FUZZ_JOBS:-2}
 build=build/fuzz
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-# The public RTF corpus seeds the converter next to our own small inputs.
-rtf_seeds=(tests/corpus/*/)
+mapfile -t targets < <(grep -v '^$' $build/fuzz/targets.txt)
+count=${#targets[@]}
+[ "$count" -gt 0 ] || { echo "no fuzz targets in $build/fuzz/targets.txt"; exit 1; }
+rounds=$(((count + jobs - 1) / jobs))
+seconds=$((total / rounds))
+[ "$seconds" -ge 10 ] || seconds=10
+echo "$count targets, $jobs at a time, ${seconds} s each (total ${total} s)"
 
-failed=()
-# run NAME DICTIONARY SEED_DIR...
+# run LINE: one target for $seconds; writes $build/NAME.log and NAME.result.
 run() {
-  local name=$1 dict=$2
-  shift 2
+  local name program dict seeds
+  IFS=$'\t' read -r name program dict seeds <<<"$1"
   local work=$build/work/$name log=$build/$name.log
   mkdir -p "$work" $build/artifacts
-  local dict_arg=()
-  [ -n "$dict" ] && dict_arg=("-dict=$dict")
-  echo "--- $name: ${seconds} s"
-  if "$build/fuzz/$name" "${dict_arg[@]}" -max_len=4096 -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
-      "$work" "$@" >"$log" 2>&1; then
-    local runs rate
+  local args=(-max_len=4096 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix="$build/artifacts/$name-")
+  [ -n "$dict" ] && args+=("-dict=$dict")
+  local seed_dirs=()
+  [ -n "$seeds" ] && IFS='|' read -ra seed_dirs <<<"$seeds"
+  if "$program" "${args[@]}" "$work" "${seed_dirs[@]}" >"$log" 2>&1; then
+    echo ok >"$build/$name.result"
+  else
+    echo finding >"$build/$name.result"
+  fi
+}
+
+for line in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  rm -f "$build/${line%%$'\t'*}.result"
+  run "$line" &
+done
+wait
+
+failed=()
+for line in "${targets[@]}"; do
+  name=${line%%$'\t'*}
+  log=$build/$name.log
+  if [ "$(cat "$build/$name.result" 2>/dev/null)" = ok ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    echo "$name: $runs executions, $rate per second, no finding"
+    echo "$name: ${seconds} s, $runs executions, $rate per second, no finding"
   else
     tail -n 60 "$log"
     echo "$name: FINDING (input kept under $build/artifacts/)"
     failed+=("$name")
   fi
-}
-
-run converter_fuzzer fuzz/converter.dict fuzz/corpus/converter "${rtf_seeds[@]}"
-run line_reader_fuzzer fuzz/line_reader.dict fuzz/corpus/line_reader
-run dde_fuzzer fuzz/dde.dict fuzz/corpus/dde
-run compressed_rtf_fuzzer "" fuzz/corpus/compressed_rtf
-run encapsulated_html_fuzzer fuzz/encapsulated_html.dict fuzz/corpus/encapsulated_html
+done
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzzers with findings: ${failed[*]}"
