@@ -41,13 +41,14 @@ std::string Convert(const std::string& rtf, const MailOptions& options) {
 }
 
 constexpr std::string_view Allowed[] = {
-    "a",     "abbr",   "acronym", "address", "article", "aside", "b",      "bdi",   "bdo",    "big",   "blockquote",
-    "br",    "caption", "center", "cite",    "code",    "col",   "colgroup", "dd",  "del",    "dfn",   "div",
-    "dl",    "dt",     "em",      "figcaption", "figure", "font", "footer", "h1",   "h2",     "h3",    "h4",
-    "h5",    "h6",     "header",  "hr",      "i",       "img",   "ins",    "kbd",   "li",     "main",  "mark",
-    "nav",   "ol",     "p",       "pre",     "q",       "s",     "samp",   "section", "small", "span", "strike",
-    "strong", "style", "sub",     "sup",     "table",   "tbody", "td",     "tfoot", "th",     "thead", "time",
-    "tr",    "tt",     "u",       "ul",      "var",     "wbr",   "html",   "head",  "body",   "meta",
+    "a",          "abbr",    "acronym", "address", "article", "aside",      "b",      "bdi",      "bdo",    "big",
+    "blockquote", "br",      "caption", "center",  "cite",    "code",       "col",    "colgroup", "dd",     "del",
+    "dfn",        "div",     "dl",      "dt",      "em",      "figcaption", "figure", "font",     "footer", "h1",
+    "h2",         "h3",      "h4",      "h5",      "h6",      "header",     "hr",     "i",        "img",    "ins",
+    "kbd",        "li",      "main",    "mark",    "nav",     "ol",         "p",      "pre",      "q",      "s",
+    "samp",       "section", "small",   "span",    "strike",  "strong",     "style",  "sub",      "sup",    "table",
+    "tbody",      "td",      "tfoot",   "th",      "thead",   "time",       "tr",     "tt",       "u",      "ul",
+    "var",        "wbr",     "html",    "head",    "body",    "meta",
 };
 constexpr std::string_view Void[] = {"br", "col", "hr", "img", "wbr", "meta"};
 
@@ -82,7 +83,8 @@ void CheckPage(const std::string& page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string rtf(reinterpret_cast<const char*>(data), size);
-    if (rtf.rfind("{\\rtf", 0) != 0) rtf = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}" + rtf;
+    if (rtf.rfind("{\\rtf", 0) != 0)
+        rtf = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}" + rtf;
     MailOptions options;
     CheckPage(Convert(rtf, options));
     options.remoteImages = true;
