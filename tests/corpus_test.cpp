@@ -72,9 +72,9 @@ std::map<std::string, std::uintmax_t> ListedDocuments(const fs::path& sources) {
 }
 
 // Each document has its origin and licence on record, with its size as
-// copied (a changed byte count means the copy is not the original file), and
-// no row names a document that is not there. Each folder carries the licence
-// texts its row names.
+// copied (a changed byte count means the file was altered after it was
+// recorded), and no row names a document that is not there. Each folder
+// carries the licence texts its row names.
 TEST(Corpus, SourcesAccountForEveryDocument) {
     const fs::path root = QRVL_CORPUS_DIR;
     auto listed = ListedDocuments(root / "SOURCES.md");
