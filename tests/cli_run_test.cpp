@@ -32,7 +32,15 @@ struct ToolRun {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     std::string program = QRVL_CLI_PATH;
-    argv.push_back(program.data());
+    // A build for another machine runs the tool under its emulator too.
+    std::string emulator = QRVL_CLI_EMULATOR;
+    if (!emulator.empty()) {
+        argv.push_back(emulator.data());
+        program.swap(emulator);
+        argv.push_back(emulator.data());
+    } else {
+        argv.push_back(program.data());
+    }
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -452,6 +460,12 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
     for (const auto& c : cases) {
         if (c.setup.addressSpace != 0 && !AddressLimitsWork) {
             std::printf("note: case \"%s\" not run: this build's sanitizer cannot run under a memory limit\n", c.name);
+            continue;
+        }
+        // An emulator's own address space is not the emulated tool's: the
+        // limit would not bound what the tool allocates.
+        if (c.setup.addressSpace != 0 && QRVL_CLI_EMULATOR[0] != '\0') {
+            std::printf("note: case \"%s\" not run: the tool runs under the emulator %s\n", c.name, QRVL_CLI_EMULATOR);
             continue;
         }
         ToolRun run = RunQrvl(dir.path(), c.args, c.setup);

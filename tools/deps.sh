@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, when any is missing.
 # Usage: tools/deps.sh PACKAGE...   (as root it runs apt-get; otherwise it
-# says what to install and fails)
+# says what to install and fails). A package of another architecture is
+# named with it, e.g. wine32:i386.
 set -euo pipefail
 missing=()
 for p in "$@"; do
@@ -20,7 +21,17 @@ export DEBIAN_FRONTEND=noninteractive
 exec 9>/tmp/.qrvl-apt.lock
 flock 9
 apt_wait=(-o DPkg::Lock::Timeout=900)
-if [ ! -f /tmp/.qrvl-apt-updated ]; then
-  apt-get "${apt_wait[@]}" update -qq >&2 && touch /tmp/.qrvl-apt-updated
+# The package lists are refreshed once per machine, and again whenever the
+# set of architectures changed since (a newly added architecture has no
+# lists yet, so its packages would look missing) or a package has no
+# candidate in the lists at hand.
+stamp=/tmp/.qrvl-apt-updated
+architectures="$(dpkg --print-architecture) $(dpkg --print-foreign-architectures | sort | tr '\n' ' ')"
+no_candidate=no
+for p in "${missing[@]}"; do
+  apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]' || no_candidate=yes
+done
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$architectures" ] || [ $no_candidate = yes ]; then
+  apt-get "${apt_wait[@]}" update -qq >&2 && printf '%s' "$architectures" >"$stamp"
 fi
 apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
