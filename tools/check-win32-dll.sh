@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Static check of the 32-bit qrvl0032.dll (this machine cannot run it):
+# Static check of the 32-bit qrvl0032.dll, which holds on any machine, also
+# one that cannot run 32-bit code:
 #  - module name, ordinal base, and exactly the expected names at the
 #    expected ordinals, read from the export table;
 #  - the bytes each export's return removes (stdcall: `ret $N`), read from

@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
-# NCAPI_LoadFile end to end under wine64: a host loads the 64-bit DLL and
-# asks the stand-in browser (dde_server.exe) to open a file; the server's log
-# of what it received and the host's stdout (the trace lines) are compared
-# with what they must be. Also the call with no browser running.
-# Usage: tests/wine/run_dde_test.sh BUILD_DIR   (a MinGW x86_64 build)
+# NCAPI_LoadFile end to end under wine: a host loads the DLL and asks the
+# stand-in browser (dde_server.exe) to open a file; the server's log of what
+# it received and the host's stdout (the trace lines) are compared with what
+# they must be. Also the call with no browser running. A 64-bit build runs
+# under wine64; a 32-bit one under wine32 in a 32-bit prefix (the machine
+# must run 32-bit code: tools/machine-32bit.sh windows).
+# Usage: tests/wine/run_dde_test.sh BUILD_DIR [DLL]
+#   BUILD_DIR  a MinGW build with the tests (tests/wine/dde_server.exe and
+#              dde_host.exe), and its qrvl0032.dll unless DLL names another
+#              of the same width (such as the shipped build/win32 one)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
-dll=$build/qrvl0032.dll
+dll=$(realpath "${2:-$build/qrvl0032.dll}")
 for f in "$dll" "$build/tests/wine/dde_server.exe" "$build/tests/wine/dde_host.exe"; do
   [ -f "$f" ] || { echo "missing $f" >&2; exit 1; }
 done
+format() { objdump -f "$1" 2>/dev/null | sed -n 's/.*file format //p'; }
+bits=64
+[ "$(format "$dll")" = pei-i386 ] && bits=32
+if [ "$(format "$build/tests/wine/dde_host.exe")" != "$(format "$dll")" ]; then
+  echo "dde_host.exe and $dll are not of the same width" >&2
+  exit 1
+fi
 
 work=$(mktemp -d /tmp/qrvl-dde-wine.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-wine=/usr/lib/wine/wine64
+if [ $bits = 32 ]; then
+  wine=/usr/lib/wine/wine prefix_bits=(--32)
+  export WINEARCH=win32
+else
+  wine=/usr/lib/wine/wine64 prefix_bits=()
+fi
+echo "== the $bits-bit DLL $dll"
 server_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
@@ -24,7 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$root/tools/wine-prefix.sh" "$WINEPREFIX" >/dev/null
+bash "$root/tools/wine-prefix.sh" "${prefix_bits[@]}" "$WINEPREFIX" >/dev/null
 cp "$dll" "$work/qrvl0032.dll"
 cp "$build/tests/wine/dde_server.exe" "$build/tests/wine/dde_host.exe" "$work/"
 cd "$work"

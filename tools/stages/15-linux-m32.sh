@@ -26,11 +26,10 @@ if [ -n "$emulator" ]; then
   emulator=$(command -v qemu-i386)
   echo "the tests run under $emulator"
 fi
-cmake -S . -B $build -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >/dev/null
-cmake --build $build -j2
+cmake --preset m32 -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >/dev/null
+cmake --build --preset m32
 file -b $build/tests/qrvl_tests | grep -q '^ELF 32-bit .* Intel 80386' || {
   echo "$build/tests/qrvl_tests is not a 32-bit x86 program: $(file -b $build/tests/qrvl_tests)"
   exit 1
 }
-ctest --test-dir $build --output-on-failure -j2
+ctest --preset m32

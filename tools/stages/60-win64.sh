@@ -9,3 +9,11 @@ trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 ctest --preset win64
+
+# tests/corpus through the 64-bit DLL (RTFConvert found by ordinal 6):
+# every page and status equal to the Linux library's. The 32-bit DLL gets
+# the same comparison in 50-win32 where the machine runs 32-bit code.
+tools/deps.sh libbenchmark-dev python3
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target qrvl0032 corpus_host
+bash tests/loader/compare_corpus.sh build/linux build/win64
