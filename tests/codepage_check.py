@@ -4,7 +4,8 @@ with Python's codecs: every byte of each single-byte page, every byte and
 every pair after a lead byte of each double-byte page, a large set of UTF-8
 sequences, and the language tags of locale.windows_locale.
 
-Usage: /usr/bin/python3 tests/codepage_check.py PATH/TO/codepage_dump
+Usage: /usr/bin/python3 tests/codepage_check.py [EMULATOR...] PATH/TO/codepage_dump
+(an emulator such as qemu-i386 runs the program of a 32-bit build)
 Prints each difference (at most 20 per page) and exits 1 if there is any.
 """
 import codecs
@@ -17,12 +18,12 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import gen_codepages  # noqa: E402  (the list of pages and the tag corrections)
 
-DUMP = sys.argv[1]
+DUMP = sys.argv[1:]
 failures = 0
 
 
 def run(args, stdin=""):
-    out = subprocess.run([DUMP] + args, input=stdin, capture_output=True, text=True, check=True).stdout
+    out = subprocess.run(DUMP + args, input=stdin, capture_output=True, text=True, check=True).stdout
     result = {}
     for line in out.splitlines():
         key, _, value = line.partition("=")
