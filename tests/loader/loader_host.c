@@ -9,12 +9,14 @@
  * status is 1 when a check failed. Plain C on purpose: it also shows that
  * the public header compiles as C.
  */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "frame/export_table.h"
 #include "qrvl0032.h"
+#include "stack_check.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -174,6 +176,64 @@ static void CallTheDdeExports(const struct Exports* e) {
     Check(e->loadFile(InWork("out.html"), 0) == 1, "NCAPI_LoadFile returns 1");
 }
 
+#if defined(_WIN32) && defined(QRVL_HAVE_STACK_CHECK)
+/*
+ * Each export called with the argument bytes that the export list gives
+ * for it must remove exactly those bytes from the stack (stdcall): one
+ * that removed other than its caller pushed would leave every host's
+ * stack pointer moved. Called in the order of the list, which is also a
+ * sensible order of use: open, read, close, open in the browser, the
+ * callback, convert.
+ */
+static void CheckStackPerExport(Library lib) {
+    char line[16] = "";
+    unsigned handle = 0;
+    char what[200];
+    for (int i = 0; i < QRVL_EXPORT_COUNT; ++i) {
+        const struct QrvlExport* row = &QrvlExportTable[i];
+        unsigned args[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        if (strcmp(row->name, "ifstream_open") == 0) {
+            args[0] = (unsigned)(uintptr_t)InWork("lines.txt");
+        } else if (strcmp(row->name, "ifstream_getline") == 0) {
+            args[0] = handle;
+            args[1] = (unsigned)(uintptr_t)line;
+            args[2] = sizeof line;
+        } else if (strcmp(row->name, "ifstream_close") == 0) {
+            args[0] = handle;
+        } else if (strcmp(row->name, "NCAPI_LoadFile") == 0) {
+            args[0] = (unsigned)(uintptr_t)InWork("out.html");
+        } else if (strcmp(row->name, "MyTestDdeCallBack") == 0) {
+            unsigned values[8] = {0x2090u, 1, 2, 3, 4, 5, 6, 7};
+            memcpy(args, values, sizeof args);
+        } else if (strcmp(row->name, "RTFConvert") == 0) {
+            args[0] = (unsigned)(uintptr_t)InWork("in.rtf");
+            args[1] = (unsigned)(uintptr_t)InWork("stack.html");
+        }
+        AnyFunction fn = FindName(lib, EXPORT_NAME(*row));
+        unsigned result = 0;
+        int removed = -1;
+        if (fn != NULL && row->argumentBytes % 4 == 0 && row->argumentBytes <= (int)sizeof args)
+            removed = StackBytesRemoved((StackCheckedFn)fn, args, row->argumentBytes / 4, &result);
+        snprintf(what, sizeof what, "%s, given the %d argument bytes of the export list, removes them all (removed %d)",
+                 row->name, row->argumentBytes, removed);
+        Check(removed == row->argumentBytes, what);
+        /* And each did its job through this call. */
+        if (strcmp(row->name, "ifstream_open") == 0) {
+            handle = result;
+            Check(handle != 0, "ifstream_open through the stack check gives a handle");
+        } else if (strcmp(row->name, "ifstream_getline") == 0) {
+            Check(result == 3 && strcmp(line, "ab") == 0, "ifstream_getline through the stack check reads the line");
+        } else if (strcmp(row->name, "NCAPI_LoadFile") == 0) {
+            Check(result == 1, "NCAPI_LoadFile through the stack check returns 1");
+        } else if (strcmp(row->name, "MyTestDdeCallBack") == 0) {
+            Check(result == 0, "MyTestDdeCallBack through the stack check returns null");
+        } else if (strcmp(row->name, "RTFConvert") == 0) {
+            Check(result == 0, "RTFConvert through the stack check returns Ok");
+        }
+    }
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: loader_host LIBRARY WORKDIR\n");
@@ -192,6 +252,9 @@ int main(int argc, char** argv) {
     ConvertADocument(&e);
     ReadLines(&e);
     CallTheDdeExports(&e);
+#if defined(_WIN32) && defined(QRVL_HAVE_STACK_CHECK)
+    CheckStackPerExport(lib);
+#endif
 
     /* Leave state behind: a stream (of a missing file) that fills the slot. */
     Check(e.open(InWork("missing.txt")) != NULL, "a missing file still gives a handle");
