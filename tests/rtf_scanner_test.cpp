@@ -116,7 +116,10 @@ std::string Scan(std::string_view input, const Options& o = {}) {
         } else {
             if (!out.empty()) out += ' ';
             out += d;
-            if (o.offsets) out += "@" + std::to_string(sc.token.offset);
+            if (o.offsets) {
+                out += '@';
+                out += std::to_string(sc.token.offset);
+            }
         }
         last = k;
         if (k == TokenKind::End) break;
@@ -221,11 +224,26 @@ TEST(RtfScanner, ChunkedReadsEqualWholeReads) {
 TEST(RtfScanner, LongDocumentAcrossBlocks) {
     std::string input, expected;
     for (int i = 0; i < 3000; ++i) {
-        std::string word = "w" + std::string(static_cast<std::size_t>(i % 40), 'x');
-        std::string text = "text " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), '.');
-        input += "{\\" + word + std::to_string(i) + " " + text + "}";
-        expected +=
-            "{ \\" + word.substr(0, 32) + (word.size() > 32 ? "+" : "") + std::to_string(i) + " T(" + text + ") } ";
+        // Built by appending: GCC 12 misreads literal + std::string chains at -O3.
+        const std::string number = std::to_string(i);
+        std::string word(1 + static_cast<std::size_t>(i % 40), 'x');
+        word[0] = 'w';
+        std::string text = "text ";
+        text += number;
+        text.append(static_cast<std::size_t>(i % 37), '.');
+        input += "{\\";
+        input += word;
+        input += number;
+        input += ' ';
+        input += text;
+        input += '}';
+        expected += "{ \\";
+        expected += word.substr(0, 32);
+        expected += word.size() > 32 ? "+" : "";
+        expected += number;
+        expected += " T(";
+        expected += text;
+        expected += ") } ";
     }
     expected += "$";
     for (std::size_t chunk : {0, 1, 7, 4096}) {
