@@ -25,8 +25,11 @@ echo "$count targets, $jobs at a time, ${seconds} s each (total ${total} s)"
 
 # run LINE: one target for $seconds; writes $build/NAME.log and NAME.result.
 run() {
-  local name program dict seeds
-  IFS=$'\t' read -r name program dict seeds <<<"$1"
+  # Fields split by hand: `read` would merge the tabs around an empty one.
+  local rest=$1 name program dict seeds
+  name=${rest%%$'\t'*} rest=${rest#*$'\t'}
+  program=${rest%%$'\t'*} rest=${rest#*$'\t'}
+  dict=${rest%%$'\t'*} seeds=${rest#*$'\t'}
   local work=$build/work/$name log=$build/$name.log
   mkdir -p "$work" $build/artifacts
   local args=(-max_len=4096 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
