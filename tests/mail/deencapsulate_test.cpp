@@ -54,6 +54,7 @@ const Case HtmlCases[] = {
     {"htmlrtf region dropped", "{\\*\\htmltag <b>}x\\htmlrtf {\\b y}\\par\\htmlrtf0 z", "<b>xz"},
     {"htmlrtf scoped to its group", "a{\\htmlrtf b}c", "ac"},
     {"htmlrtf0 inside a group ends there", "\\htmlrtf a{\\htmlrtf0 b}c\\htmlrtf0 d", "bd"},
+    {"htmlrtf never closed", "a\\htmlrtf b{\\*\\htmltag <i>}c{\\htmlrtf0 d}", "ad"},
     {"htmlrtf holds back tags too", "a\\htmlrtf {\\*\\htmltag <i>}b\\htmlrtf0 c", "ac"},
     {"par line tab", "{\\*\\htmltag <pre>}a\\tab b\\line c\\par d{\\*\\htmltag </pre>}", "<pre>a\tb\r\nc\r\nd</pre>"},
     {"par inside a tag", "{\\*\\htmltag1 \\par }{\\*\\htmltag <br>}", "\r\n<br>"},
