@@ -2,7 +2,8 @@
 // such RTF (a \fromhtml1 header is put in front unless the input starts
 // with "{\rtf"). Besides "no crash, no undefined behaviour" it checks that
 // the default page is well-formed: every element it opens is closed in
-// order, and none is outside the allowlist or carries an event handler.
+// order, none is outside the allowlist or carries an event handler, and
+// every address is of an allowed scheme.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html5/link_scheme.h"
 #include "mail/html_tokenizer.h"
 #include "mail/mail_body.h"
 
@@ -67,9 +69,15 @@ void CheckPage(const std::string& page) {
         if (token.kind == HtmlTokenKind::Comment) Fail("a comment", page);
         if (token.kind == HtmlTokenKind::StartTag) {
             if (!In(token.name, Allowed, std::size(Allowed))) Fail("an element outside the allowlist", page);
-            for (const auto& a : token.attributes)
-                if (a.name.rfind("on", 0) == 0 || a.value.find("javascript") != std::string::npos)
-                    Fail("an active attribute", page);
+            for (const auto& a : token.attributes) {
+                if (a.name.rfind("on", 0) == 0) Fail("an event handler", page);
+                if (a.name == "href" || a.name == "src") {
+                    const std::string scheme = qrvl::html5::LinkSchemeOf(a.value);
+                    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel" &&
+                        scheme != "cid")
+                        Fail("an address of a scheme not allowed", page);
+                }
+            }
             if (!In(token.name, Void, std::size(Void))) open.push_back(token.name);
         } else if (token.kind == HtmlTokenKind::EndTag) {
             if (open.empty() || open.back() != token.name) Fail("an end tag out of order", page);
