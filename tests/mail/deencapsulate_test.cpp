@@ -352,11 +352,12 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 // Each fixture of tests/mail/data: its raw HTML (NAME.raw.html) and its
 // text (NAME.txt), read plain and compressed; its default page parses clean.
+#ifdef QRVL_MAIL_PYTHON
 TEST(MailFixtures, RawHtmlTextAndCleanPages) {
     const std::filesystem::path data = QRVL_MAIL_TEST_DATA;
     const std::filesystem::path pages = std::filesystem::temp_directory_path() / "qrvl_mail_fixture_pages";
     std::filesystem::create_directories(pages);
-    std::string command = std::string("/usr/bin/python3 ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
+    std::string command = std::string(QRVL_MAIL_PYTHON " ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         if (entry.path().extension() != ".rtf") continue;
@@ -387,6 +388,7 @@ TEST(MailFixtures, RawHtmlTextAndCleanPages) {
     EXPECT_NE(report.find("checked " + std::to_string(count) + " pages, 0 problems"), std::string::npos) << report;
     std::filesystem::remove_all(pages);
 }
+#endif
 
 } // namespace
 } // namespace qrvl::mail

@@ -339,13 +339,14 @@ TEST(HtmlTokenizer, RawTextStatesHideMarkup) {
 
 // Every default page of this file, parsed by html5lib: no parse error, no
 // element or attribute outside the allowlist.
+#ifdef QRVL_MAIL_PYTHON
 TEST(HtmlSanitizer, HtmlPagesParseClean) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qrvl_mail_pages";
     std::filesystem::create_directories(dir);
     std::vector<std::string> inputs;
     for (const auto& c : SanitizeCases) inputs.push_back(c.html);
     for (const auto& h : AdversarialHtml()) inputs.push_back(h);
-    std::string command = std::string("/usr/bin/python3 ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
+    std::string command = std::string(QRVL_MAIL_PYTHON " ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
     int n = 0;
     for (const auto& html : inputs) {
         for (bool remote : {false, true}) {
@@ -365,6 +366,7 @@ TEST(HtmlSanitizer, HtmlPagesParseClean) {
     EXPECT_NE(report.find("checked " + std::to_string(n) + " pages, 0 problems"), std::string::npos) << report;
     std::filesystem::remove_all(dir);
 }
+#endif
 
 } // namespace
 } // namespace qrvl::mail

@@ -2,7 +2,7 @@
 # The Linux build with warnings as errors, and its tests.
 set -euo pipefail
 # The benchmarks are built (not run) so that they keep compiling.
-tools/deps.sh libbenchmark-dev python3
+tools/deps.sh libbenchmark-dev python3 python3-html5lib
 cmake --preset linux >/dev/null
 cmake --build --preset linux
 ctest --preset linux
