@@ -1,0 +1,78 @@
+// The control words the html5 reader acts on: one constant table of plain
+// records, sorted by name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace qrvl::html5 {
+
+// Where the text of a group goes.
+enum class Dest : std::uint8_t {
+    Body,      // the document's text
+    Skip,      // dropped, with every group inside
+    FontTable, // font entries: numbers, charsets, names
+    Info,      // \info: dropped, apart from the fields below
+    Title,
+    Author,
+    Subject,
+    Keywords,
+    Footnote, // a note: its text goes to the end of the page
+    Header,   // page header: dropped unless headers are kept
+    Footer,
+    Keep, // a destination whose text is the document's (\fldrslt, \shptxt...)
+    Upr,  // \upr: its own text is the 8-bit fallback; \ud inside is kept
+    Ud,   // the Unicode branch of \upr
+};
+
+enum class Action : std::uint8_t {
+    Destination,  // value: Dest
+    Span,         // value: SpanKind; no parameter or nonzero turns it on, 0 off
+    UnderlineOff, // \ulnone
+    Superscript,  // \super: on, ends subscript
+    Subscript,    // \sub: on, ends superscript
+    NoSuperSub,   // \nosupersub
+    Hidden,       // \v
+    Deleted,      // \deleted
+    Plain,        // \plain: character formatting to its defaults
+    Pard,         // \pard: paragraph formatting to its defaults
+    Character,    // value: the code point written
+    ParagraphEnd, // \par and its kin
+    PageEnd,      // \page, \sect, \column: ends an open paragraph
+    Line,         // \line
+    Cell,         // \cell
+    Row,          // \row
+    InTable,      // \intbl
+    RtlParagraph, // \rtlpar
+    LtrParagraph, // \ltrpar
+    Font,         // \f
+    DefaultFont,  // \deff
+    Charset,      // \fcharset (font table)
+    FontCodePage, // \cpg (font table)
+    DocCodePage,  // value: the code page of \ansi, \mac, \pc, \pca
+    AnsiCodePage, // \ansicpg
+    Language,     // \lang
+    DefaultLang,  // \deflang
+    UnicodeSkip,  // \uc
+    Unicode,      // \u
+    NoteMark,     // \chftn
+    EndnoteFlag,  // \ftnalt
+};
+
+struct Keyword {
+    std::string_view name;
+    Action action;
+    std::int32_t value;
+};
+
+// The row for a control word, or nullptr when the reader ignores it.
+const Keyword* FindKeyword(std::string_view name);
+
+// The whole table, for tests and the fuzz dictionary.
+std::span<const Keyword> KeywordTable();
+
+// The whole table, for tests and the fuzz dictionary.
+std::span<const Keyword> KeywordTable();
+
+} // namespace qrvl::html5

@@ -1,0 +1,728 @@
+#include "html5/reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "qrvl.h"
+
+namespace qrvl::html5 {
+namespace {
+
+constexpr std::uint16_t Bit(SpanKind kind) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(kind)); }
+
+// Bytes that stand for themselves in every page the reader decodes with
+// its fast path: printable ASCII and the tab.
+constexpr std::array<bool, 256> MakePlainAscii() {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[c] = true;
+    t['\t'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> PlainAscii = MakePlainAscii();
+
+// Destinations whose text is the document's own.
+bool IsTextDest(Dest dest) {
+    switch (dest) {
+    case Dest::Body:
+    case Dest::Keep:
+    case Dest::Footnote:
+    case Dest::Header:
+    case Dest::Footer: return true;
+    default: return false;
+    }
+}
+
+// What databases and mail stores pad a file with after its last brace.
+bool IsPadding(const unsigned char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        unsigned char c = bytes[i];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != 0 && c != 0x1A) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Reader::Reader(const Events& events, Faults& faults, const ReaderOptions& options)
+    : events_(events), faults_(faults), options_(options) {
+    stack_.reserve(64);
+    stack_.emplace_back();
+    rtf::DecoderReset(decoder_, activeCodePage_);
+}
+
+// ---------------------------------------------------------------- groups
+
+void Reader::GroupOpen(std::uint64_t offset) {
+    skip_ = 0;
+    starNext_ = false;
+    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (stack_.size() >= MaxGroupDepth || flattened_ > 0) {
+        if (flattened_++ == 0) ReportFault(faults_, QRVL_NESTING_TOO_DEEP, offset);
+        return;
+    }
+    stack_.push_back(stack_.back());
+}
+
+void Reader::GroupClose(std::uint64_t offset) {
+    skip_ = 0;
+    starNext_ = false;
+    if (flattened_ > 0) {
+        --flattened_;
+        return;
+    }
+    if (stack_.size() == 1) {
+        ReportFault(faults_, QRVL_STACK_UNDERFLOW, offset);
+        return;
+    }
+    PopGroup(offset);
+    if (stack_.size() == 1) documentClosed_ = true;
+}
+
+void Reader::PopGroup(std::uint64_t offset) {
+    GroupState& g = Top();
+    // A sequence still waiting for its bytes ends with the group.
+    if (DecoderPending(decoder_) || highSurrogate_ != 0) {
+        std::string* target = TextTarget();
+        FlushDecoder(target);
+        if (highSurrogate_ != 0 && target) AppendCodePoint(rtf::ReplacementChar, *target);
+        highSurrogate_ = 0;
+    }
+    const std::size_t depth = stack_.size();
+    if (g.dest == Dest::FontTable) {
+        if (fontOpen_ && fontGroupDepth_ == depth) CommitFont(offset);
+    }
+    stack_.pop_back();
+    if (sideDepth_ == depth) {
+        FlushText();
+        CloseFlow(note_);
+        events_.leaveBlock(events_.user, BlockKind::Note);
+        sideDepth_ = 0;
+    }
+    if (asideDepth_ == depth) {
+        FlushText();
+        CloseFlow(aside_);
+        events_.leaveBlock(events_.user, asideKind_);
+        asideDepth_ = 0;
+    }
+}
+
+void Reader::AfterDocumentEnd(std::uint64_t offset) {
+    if (reportedAfterEnd_) return;
+    reportedAfterEnd_ = true;
+    ReportFault(faults_, QRVL_TEXT_AFTER_END, offset);
+}
+
+void Reader::Finish(std::uint64_t offset) {
+    if (finished_) return;
+    finished_ = true;
+    if (stack_.size() > 1 || flattened_ > 0) {
+        ReportFault(faults_, QRVL_UNMATCHED_BRACE, offset);
+        flattened_ = 0;
+        while (stack_.size() > 1) PopGroup(offset);
+    }
+    FlushDecoder(nullptr);
+    StartDocument();
+    FlushText();
+    CloseFlow(main_);
+    events_.leaveDocument(events_.user);
+}
+
+// ---------------------------------------------------------------- control words
+
+bool Reader::SkipFallback() {
+    if (skip_ == 0) return false;
+    --skip_;
+    return true;
+}
+
+void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t parameter, std::uint64_t offset) {
+    const bool star = starNext_;
+    starNext_ = false;
+    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (SkipFallback()) return;
+    GroupState& g = Top();
+    if (g.dest == Dest::Skip) return;
+    if (g.dest == Dest::Upr) {
+        if (name == "ud") g.dest = g.outerDest;
+        return;
+    }
+    const Keyword* k = FindKeyword(name);
+    if (!k || (star && k->action != Action::Destination)) {
+        // A destination marked \* that we do not know is dropped whole.
+        if (star) g.dest = Dest::Skip;
+        return;
+    }
+    const bool on = !hasParameter || parameter != 0;
+    if (g.dest == Dest::FontTable && k->action != Action::Destination) {
+        FontTableWord(k->action, parameter, offset);
+        return;
+    }
+    switch (k->action) {
+    case Action::Destination: Destination(static_cast<Dest>(k->value)); break;
+    case Action::Span: {
+        const auto bit = static_cast<std::uint16_t>(1u << k->value);
+        g.spans = static_cast<std::uint16_t>(on ? g.spans | bit : g.spans & ~bit);
+        break;
+    }
+    case Action::UnderlineOff: g.spans = static_cast<std::uint16_t>(g.spans & ~Bit(SpanKind::Underline)); break;
+    case Action::Superscript:
+        g.spans = static_cast<std::uint16_t>(on ? (g.spans | Bit(SpanKind::Superscript)) & ~Bit(SpanKind::Subscript)
+                                                : g.spans & ~Bit(SpanKind::Superscript));
+        break;
+    case Action::Subscript:
+        g.spans = static_cast<std::uint16_t>(on ? (g.spans | Bit(SpanKind::Subscript)) & ~Bit(SpanKind::Superscript)
+                                                : g.spans & ~Bit(SpanKind::Subscript));
+        break;
+    case Action::NoSuperSub:
+        g.spans = static_cast<std::uint16_t>(g.spans & ~(Bit(SpanKind::Superscript) | Bit(SpanKind::Subscript)));
+        break;
+    case Action::Hidden: g.hidden = on; break;
+    case Action::Deleted: g.deleted = on; break;
+    case Action::Plain:
+        g.spans = 0;
+        g.hidden = false;
+        g.deleted = false;
+        g.font = -1;
+        g.lang = 0;
+        break;
+    case Action::Pard:
+        g.rtl = false;
+        g.inTable = false;
+        break;
+    case Action::Character: Character(static_cast<char32_t>(k->value)); break;
+    case Action::ParagraphEnd: ParagraphEnd(true); break;
+    case Action::PageEnd: ParagraphEnd(false); break;
+    case Action::Line: LineBreak(); break;
+    case Action::Cell: CellEnd(); break;
+    case Action::Row: RowEnd(); break;
+    case Action::InTable: g.inTable = true; break;
+    case Action::RtlParagraph: g.rtl = true; break;
+    case Action::LtrParagraph: g.rtl = false; break;
+    case Action::Font: SelectFont(parameter, offset); break;
+    case Action::DefaultFont: defaultFont_ = parameter; break;
+    case Action::Charset:
+    case Action::FontCodePage: break; // only inside the font table
+    case Action::DocCodePage: docCodePage_ = k->value; break;
+    case Action::AnsiCodePage: {
+        const int page = rtf::CodePageFromParameter(parameter);
+        if (page == 0) break; // the document's own page
+        if (rtf::IsSupportedCodePage(page))
+            docCodePage_ = page;
+        else
+            ReportFault(faults_, QRVL_UNKNOWN_CODE_PAGE, offset);
+        break;
+    }
+    case Action::Language: g.lang = parameter; break;
+    case Action::DefaultLang: defaultLang_ = parameter; break;
+    case Action::UnicodeSkip: g.uc = static_cast<std::uint8_t>(std::clamp<std::int32_t>(parameter, 0, 255)); break;
+    case Action::Unicode: UnicodeChar(parameter); break;
+    case Action::NoteMark: NoteMark(); break;
+    case Action::EndnoteFlag: break;
+    }
+}
+
+void Reader::ControlSymbol(unsigned char symbol, std::uint64_t offset) {
+    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (symbol == '*') {
+        starNext_ = true;
+        return;
+    }
+    starNext_ = false;
+    if (SkipFallback()) return;
+    const Dest dest = Top().dest;
+    if (dest == Dest::Skip || dest == Dest::Upr) return;
+    switch (symbol) {
+    case '\\':
+    case '{':
+    case '}': TextBytes(&symbol, 1); break;
+    case '~': Character(0x00A0); break;
+    case '_': Character(0x2011); break;
+    case '-': Character(0x00AD); break;
+    case '\t': Character(0x0009); break;
+    case '\r':
+    case '\n': ParagraphEnd(true); break;
+    case ':': // index subentry
+    case '|': // formula character
+        break;
+    default: ReportFault(faults_, QRVL_UNKNOWN_SYMBOL, offset); break;
+    }
+}
+
+void Reader::Destination(Dest dest) {
+    GroupState& g = Top();
+    switch (dest) {
+    case Dest::FontTable:
+    case Dest::Info:
+    case Dest::Skip: g.dest = dest; break;
+    case Dest::Title:
+    case Dest::Author:
+    case Dest::Subject:
+    case Dest::Keywords: g.dest = g.dest == Dest::Info ? dest : Dest::Skip; break;
+    case Dest::Keep:
+        if (g.dest == Dest::Body) g.dest = Dest::Keep;
+        break;
+    case Dest::Upr:
+        g.outerDest = g.dest;
+        g.dest = Dest::Upr;
+        break;
+    case Dest::Ud: break; // only inside \upr
+    case Dest::Footnote:
+        if (!IsTextDest(g.dest)) {
+            g.dest = Dest::Skip;
+        } else if (g.flow != Flow::Note) {
+            StartDocument();
+            FlushText();
+            ++noteCount_;
+            events_.enterBlock(events_.user, BlockKind::Note, BlockInfo{});
+            note_ = FlowState{};
+            g.flow = Flow::Note;
+            g.dest = Dest::Footnote;
+            sideDepth_ = stack_.size();
+        }
+        break;
+    case Dest::Header:
+    case Dest::Footer:
+        if (!options_.keepHeaders || g.flow != Flow::Main || !IsTextDest(g.dest)) {
+            g.dest = Dest::Skip;
+        } else {
+            StartDocument();
+            FlushText();
+            asideKind_ = dest == Dest::Header ? BlockKind::Header : BlockKind::Footer;
+            events_.enterBlock(events_.user, asideKind_, BlockInfo{});
+            aside_ = FlowState{};
+            g.flow = Flow::Aside;
+            g.dest = dest;
+            asideDepth_ = stack_.size();
+        }
+        break;
+    case Dest::Body: break;
+    }
+}
+
+// ---------------------------------------------------------------- fonts
+
+void Reader::FontTableWord(Action action, std::int32_t parameter, std::uint64_t offset) {
+    switch (action) {
+    case Action::Font:
+        if (fontOpen_) CommitFont(offset);
+        fontOpen_ = true;
+        fontGroupDepth_ = stack_.size();
+        fontNumber_ = parameter;
+        fontCharset_ = 1;
+        fontCodePage_ = 0;
+        fontName_.clear();
+        break;
+    case Action::Charset: fontCharset_ = parameter; break;
+    case Action::FontCodePage: fontCodePage_ = rtf::CodePageFromParameter(parameter); break;
+    default: break;
+    }
+}
+
+void Reader::CommitFont(std::uint64_t offset) {
+    fontOpen_ = false;
+    FontEntry e;
+    e.number = fontNumber_;
+    e.symbol = rtf::SymbolFontForName(fontName_, fontCharset_);
+    if (fontCodePage_ != 0) {
+        if (rtf::IsSupportedCodePage(fontCodePage_))
+            e.codePage = fontCodePage_;
+        else
+            ReportFault(faults_, QRVL_UNKNOWN_CODE_PAGE, offset);
+    } else {
+        const int page = rtf::CodePageForCharset(fontCharset_);
+        if (page == -1)
+            ReportFault(faults_, QRVL_UNKNOWN_CODE_PAGE, offset);
+        else if (page > 0)
+            e.codePage = page;
+    }
+    fonts_.push_back(e);
+    fontsSorted_ = false;
+}
+
+const FontEntry* Reader::FindFont(std::int32_t number) {
+    if (!fontsSorted_) {
+        // A number given twice keeps its last entry.
+        std::stable_sort(fonts_.begin(), fonts_.end(),
+                         [](const FontEntry& a, const FontEntry& b) { return a.number < b.number; });
+        std::vector<FontEntry> unique;
+        for (const FontEntry& e : fonts_) {
+            if (!unique.empty() && unique.back().number == e.number)
+                unique.back() = e;
+            else
+                unique.push_back(e);
+        }
+        fonts_.swap(unique);
+        fontsSorted_ = true;
+    }
+    auto it = std::lower_bound(fonts_.begin(), fonts_.end(), number,
+                               [](const FontEntry& e, std::int32_t n) { return e.number < n; });
+    return it != fonts_.end() && it->number == number ? &*it : nullptr;
+}
+
+void Reader::SelectFont(std::int32_t number, std::uint64_t offset) {
+    Top().font = number;
+    if (!FindFont(number)) ReportFault(faults_, QRVL_UNKNOWN_FONT, offset);
+}
+
+// ---------------------------------------------------------------- text
+
+void Reader::Text(const unsigned char* bytes, std::size_t size, std::uint64_t offset) {
+    starNext_ = false;
+    if (documentClosed_ && stack_.size() == 1) {
+        if (IsPadding(bytes, size)) return;
+        AfterDocumentEnd(offset);
+    }
+    // Fallback characters after a \u: each byte counts, line ends do not.
+    while (skip_ > 0 && size > 0) {
+        if (*bytes != '\r' && *bytes != '\n') --skip_;
+        ++bytes;
+        --size;
+    }
+    if (size > 0) TextBytes(bytes, size);
+}
+
+void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
+    const Dest dest = Top().dest;
+    if (dest == Dest::FontTable) {
+        for (std::size_t i = 0; i < size; ++i) {
+            unsigned char c = bytes[i];
+            if (c == ';') {
+                if (fontOpen_) CommitFont(0);
+            } else if (c != '\r' && c != '\n' && fontName_.size() < 256) {
+                fontName_ += static_cast<char>(c);
+            }
+        }
+        return;
+    }
+    std::string* target = TextTarget();
+    if (!target) return;
+    Decode(bytes, size, *target);
+    if (run_.size() >= 64 * 1024) FlushText();
+}
+
+void Reader::HexByte(unsigned char byte, std::uint64_t offset) {
+    starNext_ = false;
+    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (SkipFallback()) return;
+    if (Top().dest == Dest::FontTable) {
+        if (fontName_.size() < 256) fontName_ += static_cast<char>(byte);
+        return;
+    }
+    std::string* target = TextTarget();
+    if (!target) return;
+    if (highSurrogate_ != 0) {
+        highSurrogate_ = 0;
+        AppendCodePoint(rtf::ReplacementChar, *target);
+    }
+    SyncDecoder(*target);
+    if (symbol_ != rtf::SymbolFont::None)
+        AppendCodePoint(rtf::DecodeSymbol(symbol_, byte), *target);
+    else
+        DecodeOne(byte, *target);
+}
+
+void Reader::Binary() {
+    starNext_ = false;
+    SkipFallback();
+}
+
+std::string* Reader::TextTarget() {
+    GroupState& g = Top();
+    switch (g.dest) {
+    case Dest::Body:
+    case Dest::Keep:
+    case Dest::Footnote:
+    case Dest::Header:
+    case Dest::Footer:
+        if (g.hidden || g.deleted) return nullptr;
+        PrepareText();
+        return &run_;
+    case Dest::Title: return title_.size() < MaxInfoSize ? &title_ : nullptr;
+    case Dest::Author: return author_.size() < MaxInfoSize ? &author_ : nullptr;
+    case Dest::Subject: return subject_.size() < MaxInfoSize ? &subject_ : nullptr;
+    case Dest::Keywords: return keywords_.size() < MaxInfoSize ? &keywords_ : nullptr;
+    default: return nullptr;
+    }
+}
+
+void Reader::Decode(const unsigned char* bytes, std::size_t size, std::string& out) {
+    if (highSurrogate_ != 0) {
+        highSurrogate_ = 0;
+        AppendCodePoint(rtf::ReplacementChar, out);
+    }
+    SyncDecoder(out);
+    if (symbol_ != rtf::SymbolFont::None) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (bytes[i] != '\r' && bytes[i] != '\n') AppendCodePoint(rtf::DecodeSymbol(symbol_, bytes[i]), out);
+        return;
+    }
+    std::size_t i = 0;
+    while (i < size) {
+        if (!rtf::DecoderPending(decoder_)) {
+            std::size_t j = i;
+            while (j < size && PlainAscii[bytes[j]]) ++j;
+            out.append(reinterpret_cast<const char*>(bytes + i), j - i);
+            i = j;
+            if (i == size) break;
+        }
+        const unsigned char c = bytes[i++];
+        if (c == '\r' || c == '\n') continue;
+        DecodeOne(c, out);
+    }
+}
+
+void Reader::DecodeOne(unsigned char byte, std::string& out) {
+    char32_t cps[2];
+    const int n = rtf::DecodeByte(decoder_, byte, cps);
+    for (int k = 0; k < n; ++k) AppendCodePoint(cps[k], out);
+}
+
+void Reader::FlushDecoder(std::string* out) {
+    if (!rtf::DecoderPending(decoder_)) return;
+    char32_t cps[2];
+    const int n = rtf::DecoderFlush(decoder_, cps);
+    if (out)
+        for (int k = 0; k < n; ++k) AppendCodePoint(cps[k], *out);
+}
+
+// Points the decoder at the current font's page (or symbol table).
+void Reader::SyncDecoder(std::string& out) {
+    const GroupState& g = Top();
+    const FontEntry* font = FindFont(g.font >= 0 ? g.font : defaultFont_);
+    int page = docCodePage_;
+    rtf::SymbolFont symbol = rtf::SymbolFont::None;
+    if (font) {
+        if (font->codePage != 0) page = font->codePage;
+        symbol = font->symbol;
+    }
+    if (page == activeCodePage_ && symbol == symbol_) return;
+    FlushDecoder(&out);
+    rtf::DecoderReset(decoder_, page);
+    activeCodePage_ = page;
+    symbol_ = symbol;
+}
+
+void Reader::AppendCodePoint(char32_t cp, std::string& out) {
+    if (cp >= 0x20 && cp < 0x7F) {
+        out += static_cast<char>(cp);
+        return;
+    }
+    if (cp == 0) return;
+    if (!rtf::IsHtmlSafeCodePoint(cp)) cp = rtf::ReplacementChar;
+    char utf8[4];
+    const int n = rtf::EncodeUtf8(cp, utf8);
+    out.append(utf8, static_cast<std::size_t>(n));
+}
+
+void Reader::Character(char32_t cp) {
+    std::string* target = TextTarget();
+    if (!target) return;
+    FlushDecoder(target);
+    if (highSurrogate_ != 0) {
+        highSurrogate_ = 0;
+        AppendCodePoint(rtf::ReplacementChar, *target);
+    }
+    AppendCodePoint(cp, *target);
+}
+
+void Reader::UnicodeChar(std::int32_t parameter) {
+    std::int64_t value = parameter < 0 ? std::int64_t{parameter} + 65536 : parameter;
+    if (value < 0 || value > 0x10FFFF) value = rtf::ReplacementChar;
+    char32_t cp = static_cast<char32_t>(value);
+    skip_ = Top().uc;
+    std::string* target = TextTarget();
+    if (!target) {
+        highSurrogate_ = 0;
+        return;
+    }
+    FlushDecoder(target);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        if (highSurrogate_ != 0) AppendCodePoint(rtf::ReplacementChar, *target);
+        highSurrogate_ = cp;
+        return;
+    }
+    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+        if (highSurrogate_ != 0)
+            cp = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00);
+        else
+            cp = rtf::ReplacementChar;
+        highSurrogate_ = 0;
+        AppendCodePoint(cp, *target);
+        return;
+    }
+    if (highSurrogate_ != 0) {
+        highSurrogate_ = 0;
+        AppendCodePoint(rtf::ReplacementChar, *target);
+    }
+    SyncDecoder(*target);
+    if (symbol_ != rtf::SymbolFont::None) cp = rtf::DecodeSymbolCodePoint(symbol_, cp);
+    AppendCodePoint(cp, *target);
+}
+
+void Reader::NoteMark() {
+    const GroupState& g = Top();
+    if (!IsTextDest(g.dest)) return;
+    const std::uint64_t number = g.flow == Flow::Note ? noteCount_ : noteCount_ + 1;
+    const std::string digits = std::to_string(number);
+    TextBytes(reinterpret_cast<const unsigned char*>(digits.data()), digits.size());
+}
+
+// ---------------------------------------------------------------- blocks and spans
+
+void Reader::StartDocument() {
+    if (started_) return;
+    started_ = true;
+    DocumentInfo info;
+    info.title = title_;
+    info.author = author_;
+    info.subject = subject_;
+    info.keywords = keywords_;
+    info.lang = defaultLang_ != 0 ? rtf::LanguageTag(defaultLang_) : nullptr;
+    events_.enterDocument(events_.user, info);
+}
+
+FlowState& Reader::CurrentFlow() {
+    switch (Top().flow) {
+    case Flow::Note: return note_;
+    case Flow::Aside: return aside_;
+    default: return main_;
+    }
+}
+
+void Reader::PrepareText() {
+    StartDocument();
+    FlowState& flow = CurrentFlow();
+    if (!flow.paragraph) OpenParagraph(flow);
+    if (flow.spanMask != Top().spans) SyncSpans(flow, Top().spans);
+}
+
+void Reader::FlushText() {
+    if (run_.empty()) return;
+    events_.text(events_.user, run_.data(), run_.size());
+    run_.clear();
+}
+
+// Closes spans down to the first one that must end, then opens the wanted
+// ones that are not open, so that spans always nest.
+void Reader::SyncSpans(FlowState& flow, std::uint16_t wanted) {
+    FlushText();
+    std::uint8_t keep = 0;
+    while (keep < flow.spanCount && (wanted & Bit(flow.spans[keep]))) ++keep;
+    while (flow.spanCount > keep) {
+        const SpanKind kind = flow.spans[--flow.spanCount];
+        flow.spanMask = static_cast<std::uint16_t>(flow.spanMask & ~Bit(kind));
+        events_.leaveSpan(events_.user, kind);
+    }
+    for (int k = 0; k < SpanKindCount; ++k) {
+        const auto kind = static_cast<SpanKind>(k);
+        if ((wanted & Bit(kind)) && !(flow.spanMask & Bit(kind))) {
+            events_.enterSpan(events_.user, kind);
+            flow.spans[flow.spanCount++] = kind;
+            flow.spanMask = static_cast<std::uint16_t>(flow.spanMask | Bit(kind));
+        }
+    }
+}
+
+const char* Reader::ParagraphLang() const {
+    const std::int32_t lang = stack_.back().lang;
+    return lang != 0 && lang != defaultLang_ ? rtf::LanguageTag(lang) : nullptr;
+}
+
+void Reader::OpenParagraph(FlowState& flow) {
+    FlushText();
+    if (Top().inTable) {
+        if (!flow.table) {
+            events_.enterBlock(events_.user, BlockKind::Table, BlockInfo{});
+            flow.table = true;
+        }
+        if (!flow.row) {
+            events_.enterBlock(events_.user, BlockKind::Row, BlockInfo{});
+            flow.row = true;
+        }
+        if (!flow.cell) {
+            events_.enterBlock(events_.user, BlockKind::Cell, BlockInfo{});
+            flow.cell = true;
+        }
+    } else if (flow.table) {
+        CloseTable(flow);
+    }
+    BlockInfo info;
+    info.rtl = Top().rtl;
+    info.lang = ParagraphLang();
+    events_.enterBlock(events_.user, BlockKind::Paragraph, info);
+    flow.paragraph = true;
+}
+
+void Reader::CloseParagraph(FlowState& flow) {
+    SyncSpans(flow, 0);
+    events_.leaveBlock(events_.user, BlockKind::Paragraph);
+    flow.paragraph = false;
+}
+
+void Reader::CloseTable(FlowState& flow) {
+    if (flow.cell) events_.leaveBlock(events_.user, BlockKind::Cell);
+    if (flow.row) events_.leaveBlock(events_.user, BlockKind::Row);
+    if (flow.table) events_.leaveBlock(events_.user, BlockKind::Table);
+    flow.cell = flow.row = flow.table = false;
+}
+
+void Reader::CloseFlow(FlowState& flow) {
+    FlushText();
+    if (flow.paragraph) CloseParagraph(flow);
+    CloseTable(flow);
+}
+
+void Reader::ParagraphEnd(bool always) {
+    if (!IsTextDest(Top().dest)) return;
+    StartDocument();
+    FlowState& flow = CurrentFlow();
+    if (!flow.paragraph) {
+        if (!always) return;
+        OpenParagraph(flow);
+    }
+    CloseParagraph(flow);
+}
+
+void Reader::CellEnd() {
+    if (!IsTextDest(Top().dest)) return;
+    StartDocument();
+    FlowState& flow = CurrentFlow();
+    if (flow.paragraph) {
+        CloseParagraph(flow);
+    } else if (!flow.cell) {
+        // An empty cell: open what it stands in.
+        const bool inTable = Top().inTable;
+        Top().inTable = true;
+        OpenParagraph(flow);
+        CloseParagraph(flow);
+        Top().inTable = inTable;
+    }
+    if (flow.cell) {
+        events_.leaveBlock(events_.user, BlockKind::Cell);
+        flow.cell = false;
+    }
+}
+
+void Reader::RowEnd() {
+    if (!IsTextDest(Top().dest)) return;
+    FlowState& flow = CurrentFlow();
+    if (flow.paragraph) CloseParagraph(flow);
+    if (flow.cell) {
+        events_.leaveBlock(events_.user, BlockKind::Cell);
+        flow.cell = false;
+    }
+    if (flow.row) {
+        events_.leaveBlock(events_.user, BlockKind::Row);
+        flow.row = false;
+    }
+}
+
+void Reader::LineBreak() {
+    const GroupState& g = Top();
+    if (!IsTextDest(g.dest) || g.hidden || g.deleted) return;
+    PrepareText();
+    FlushText();
+    events_.lineBreak(events_.user);
+}
+
+} // namespace qrvl::html5

@@ -1,0 +1,152 @@
+// The reader: turns the tokens of an RTF document into document events.
+//
+// It keeps one state record per open group on a stack of its own (no
+// recursion), decodes text through the current font's code page, and
+// hands text on in runs. Faults are repaired where they occur and counted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html5/events.h"
+#include "html5/faults.h"
+#include "html5/keywords.h"
+#include "rtf/codepage.h"
+
+namespace qrvl::html5 {
+
+struct ReaderOptions {
+    bool keepHeaders = false; // page headers and footers become Header/Footer blocks
+};
+
+// Groups nested deeper than this are read as part of their parent.
+inline constexpr std::size_t MaxGroupDepth = 200000;
+// The longest title, author, subject or keywords kept from \info, in bytes.
+inline constexpr std::size_t MaxInfoSize = 64 * 1024;
+
+// Which stream of blocks a group's text belongs to.
+enum class Flow : std::uint8_t { Main, Note, Aside };
+
+struct GroupState {
+    std::uint16_t spans = 0; // bit per SpanKind that is on
+    bool hidden = false;     // \v
+    bool deleted = false;    // \deleted
+    bool rtl = false;        // \rtlpar
+    bool inTable = false;    // \intbl
+    std::uint8_t uc = 1;     // fallback characters after \u
+    Dest dest = Dest::Body;
+    Dest outerDest = Dest::Body; // the destination around \upr, for its \ud
+    Flow flow = Flow::Main;
+    std::int32_t font = -1; // -1: the default font (\deff)
+    std::int32_t lang = 0;  // 0: the document's language
+};
+
+// The open blocks and spans of one flow.
+struct FlowState {
+    bool paragraph = false;
+    bool table = false, row = false, cell = false;
+    std::uint16_t spanMask = 0;
+    std::uint8_t spanCount = 0;
+    SpanKind spans[SpanKindCount] = {};
+};
+
+struct FontEntry {
+    std::int32_t number = 0;
+    int codePage = 0; // 0: the document's page
+    rtf::SymbolFont symbol = rtf::SymbolFont::None;
+};
+
+class Reader {
+public:
+    Reader(const Events& events, Faults& faults, const ReaderOptions& options);
+
+    void GroupOpen(std::uint64_t offset);
+    void GroupClose(std::uint64_t offset);
+    void ControlWord(std::string_view name, bool hasParameter, std::int32_t parameter, std::uint64_t offset);
+    void ControlSymbol(unsigned char symbol, std::uint64_t offset);
+    void Text(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
+    void HexByte(unsigned char byte, std::uint64_t offset);
+    void Binary(); // a \bin payload: dropped
+    // The input has ended: closes what is open and ends the document.
+    void Finish(std::uint64_t offset);
+
+private:
+    GroupState& Top() { return stack_.back(); }
+    void PopGroup(std::uint64_t offset);
+    bool SkipFallback();
+    void AfterDocumentEnd(std::uint64_t offset);
+    void Destination(Dest dest);
+    void FontTableWord(Action action, std::int32_t parameter, std::uint64_t offset);
+    void CommitFont(std::uint64_t offset);
+    const FontEntry* FindFont(std::int32_t number);
+    void SelectFont(std::int32_t number, std::uint64_t offset);
+    void TextBytes(const unsigned char* bytes, std::size_t size);
+    std::string* TextTarget();
+    void Decode(const unsigned char* bytes, std::size_t size, std::string& out);
+    void DecodeOne(unsigned char byte, std::string& out);
+    void FlushDecoder(std::string* out);
+    void SyncDecoder(std::string& out);
+    void AppendCodePoint(char32_t cp, std::string& out);
+    void Character(char32_t cp);
+    void UnicodeChar(std::int32_t parameter);
+    void NoteMark();
+    void StartDocument();
+    FlowState& CurrentFlow();
+    void PrepareText();
+    void FlushText();
+    void SyncSpans(FlowState& flow, std::uint16_t wanted);
+    const char* ParagraphLang() const;
+    void OpenParagraph(FlowState& flow);
+    void CloseParagraph(FlowState& flow);
+    void CloseTable(FlowState& flow);
+    void CloseFlow(FlowState& flow);
+    void ParagraphEnd(bool always);
+    void CellEnd();
+    void RowEnd();
+    void LineBreak();
+
+    Events events_;
+    Faults& faults_;
+    ReaderOptions options_;
+
+    std::vector<GroupState> stack_;
+    std::size_t flattened_ = 0;  // groups opened past MaxGroupDepth, still open
+    std::size_t sideDepth_ = 0;  // stack depth of the group of the open note; 0: none
+    std::size_t asideDepth_ = 0; // the same for a kept header or footer
+    BlockKind asideKind_ = BlockKind::Header;
+    std::uint64_t noteCount_ = 0; // notes so far
+    bool documentClosed_ = false;
+    bool reportedAfterEnd_ = false;
+    bool started_ = false; // enterDocument sent
+    bool finished_ = false;
+    bool starNext_ = false;  // the last token was \*
+    std::uint32_t skip_ = 0; // fallback characters still to skip after a \u
+    char32_t highSurrogate_ = 0;
+
+    FlowState main_, note_, aside_;
+    std::string run_; // text not yet handed on
+
+    // Decoding.
+    int docCodePage_ = 1252;
+    std::int32_t defaultFont_ = 0;
+    std::int32_t defaultLang_ = 0;
+    std::vector<FontEntry> fonts_; // sorted by number once the font table ends
+    bool fontsSorted_ = true;
+    rtf::ByteDecoder decoder_;
+    rtf::SymbolFont symbol_ = rtf::SymbolFont::None;
+    int activeCodePage_ = 1252;
+
+    // The font table entry being read.
+    bool fontOpen_ = false;
+    std::size_t fontGroupDepth_ = 0;
+    std::int32_t fontNumber_ = 0;
+    std::int32_t fontCharset_ = 1;
+    int fontCodePage_ = 0;
+    std::string fontName_;
+
+    std::string title_, author_, subject_, keywords_;
+};
+
+} // namespace qrvl::html5

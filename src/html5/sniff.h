@@ -1,0 +1,25 @@
+// Telling RTF from other files before converting: known binary signatures
+// are refused, and so is input with no "{" followed by a control word in
+// its first KiB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qrvl::html5 {
+
+// How much of the input the check needs.
+inline constexpr std::size_t SniffSize = 1024;
+
+struct Sniffed {
+    int status = 0;             // QRVL_OK, or the refusal: QRVL_NOT_RTF, QRVL_COMPOUND_FILE, QRVL_TNEF
+    std::size_t skip = 0;       // bytes to leave out before reading (a UTF-8 byte order mark)
+    bool missingHeader = false; // RTF, but it does not start with {\rtf
+    std::uint64_t headerOffset = 0;
+};
+
+// Looks at the first bytes of the input (at most SniffSize; fewer when the
+// input is shorter).
+Sniffed SniffInput(const unsigned char* data, std::size_t size);
+
+} // namespace qrvl::html5

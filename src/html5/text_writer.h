@@ -1,0 +1,27 @@
+// Renders document events as plain UTF-8 text for indexers: one line per
+// paragraph, cells separated by a tab, rows by a line end, notes at the end.
+#pragma once
+
+#include <string>
+
+#include "html5/events.h"
+#include "html5/output.h"
+
+namespace qrvl::html5 {
+
+struct TextWriter {
+    Output* out = nullptr;
+    std::string notes; // the notes' text, written at the end
+    std::string aside; // a header or footer, written after the block it stands in
+    int noteDepth = 0;
+    int asideDepth = 0;
+    int mainDepth = 0;
+    int cellDepth = 0;        // inside a cell, paragraphs are joined by spaces
+    bool cellHasText = false; // the open cell has written a paragraph already
+    bool rowHasCell = false;  // the open row has written a cell already
+};
+
+// The events that drive the writer; their user pointer is the writer.
+Events TextWriterEvents(TextWriter& writer);
+
+} // namespace qrvl::html5
