@@ -368,9 +368,10 @@ void Reader::SelectFont(std::int32_t number, std::uint64_t offset) {
 
 void Reader::Text(const unsigned char* bytes, std::size_t size, std::uint64_t offset) {
     starNext_ = false;
-    if (documentClosed_ && stack_.size() == 1) {
+    if (stack_.size() == 1) {
+        // Outside every group: padding is ignored, other text kept.
         if (IsPadding(bytes, size)) return;
-        AfterDocumentEnd(offset);
+        if (documentClosed_) AfterDocumentEnd(offset);
     }
     // Fallback characters after a \u: each byte counts, line ends do not.
     while (skip_ > 0 && size > 0) {
@@ -397,7 +398,14 @@ void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
     std::string* target = TextTarget();
     if (!target) return;
     Decode(bytes, size, *target);
-    if (run_.size() >= 64 * 1024) FlushText();
+    if (target == &run_) {
+        if (run_.size() >= 64 * 1024) FlushText();
+    } else if (target->size() > MaxInfoSize) {
+        // An info field is cut at a character's start.
+        std::size_t end = MaxInfoSize;
+        while (end > 0 && (static_cast<unsigned char>((*target)[end]) & 0xC0) == 0x80) --end;
+        target->resize(end);
+    }
 }
 
 void Reader::HexByte(unsigned char byte, std::uint64_t offset) {

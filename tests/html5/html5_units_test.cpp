@@ -1,0 +1,254 @@
+// The html5 profile's tables and checks, its limits, its callbacks, and an
+// adversarial table of hostile documents.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include <algorithm>
+
+#include "html5/convert.h"
+#include "html5/escape.h"
+#include "html5/keywords.h"
+#include "html5/reader.h"
+#include "html5/sniff.h"
+#include "html5/wellformed.h"
+#include "html5_support.h"
+#include "test_support.h"
+
+namespace qrvl::html5::test {
+namespace {
+
+TEST(Html5Keywords, TableIsSortedWithoutDuplicatesAndFound) {
+    const auto table = KeywordTable();
+    ASSERT_GT(table.size(), 100u);
+    for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].name, table[i].name) << table[i].name;
+    for (const Keyword& k : table) {
+        const Keyword* found = FindKeyword(k.name);
+        ASSERT_NE(nullptr, found) << k.name;
+        EXPECT_EQ(&k, found);
+    }
+    for (std::string_view unknown : {"", "a", "bb", "zzzz", "pa", "parx", "uc1"})
+        EXPECT_EQ(nullptr, FindKeyword(unknown));
+}
+
+TEST(Html5Escape, EscapesMarkupCharactersOnly) {
+    struct Row {
+        std::string_view in, out;
+    } rows[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"<a href=\"x\">&amp;</a>", "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
+        {"'single' stays", "'single' stays"},
+        {"\xC3\xA9<", "\xC3\xA9&lt;"},
+    };
+    for (const Row& r : rows) {
+        std::string out = "prefix:";
+        AppendEscaped(out, r.in);
+        EXPECT_EQ("prefix:" + std::string(r.out), out);
+    }
+}
+
+TEST(Html5Sniff, RefusesOrAcceptsByTheFirstBytes) {
+    struct Row {
+        std::string_view bytes;
+        int status;
+        bool missingHeader;
+        std::size_t skip;
+    } rows[] = {
+        {"{\\rtf1 x}", QRVL_OK, false, 0},
+        {"\r\n {\\rtf1 x}", QRVL_OK, false, 0},
+        {"\xEF\xBB\xBF{\\rtf1}", QRVL_OK, false, 3},
+        {"{\\pard x}", QRVL_OK, true, 0},
+        {"{\\*\\htmltag x}", QRVL_OK, true, 0},
+        {"junk {\\b x}", QRVL_OK, true, 0},
+        {"{ \\rtf1}", QRVL_NOT_RTF, false, 0},
+        {"{\\", QRVL_NOT_RTF, false, 0},
+        {"", QRVL_NOT_RTF, false, 0},
+        {"%PDF-1.7", QRVL_NOT_RTF, false, 0},
+        {{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1{\\rtf1}", 14}, QRVL_COMPOUND_FILE, false, 0},
+        {"\x78\x9F\x3E\x22{\\rtf1}", QRVL_TNEF, false, 0},
+    };
+    for (const Row& r : rows) {
+        const Sniffed s = SniffInput(reinterpret_cast<const unsigned char*>(r.bytes.data()), r.bytes.size());
+        EXPECT_EQ(r.status, s.status) << r.bytes;
+        EXPECT_EQ(r.missingHeader, s.missingHeader) << r.bytes;
+        EXPECT_EQ(r.skip, s.skip) << r.bytes;
+    }
+}
+
+TEST(Html5Sniff, LooksForAControlWordInTheFirstKibOnly) {
+    std::string late(SniffSize, ' ');
+    late += "{\\rtf1 x}";
+    EXPECT_EQ(QRVL_NOT_RTF, ConvertMemory("x" + late).status);
+    std::string early(SniffSize - 10, 'x');
+    early += "{\\b y}";
+    const Page page = ConvertMemory(early);
+    EXPECT_EQ(QRVL_OK, page.status);
+    EXPECT_EQ(QRVL_MISSING_HEADER, page.firstFault);
+}
+
+TEST(Html5WellFormed, CatchesBrokenPages) {
+    struct Row {
+        std::string_view html;
+        bool good;
+    } rows[] = {
+        {"<p>a<b>b</b></p>\n", true},
+        {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n</head><body></body></html>", true},
+        {"<p>a<br>b</p>", true},
+        {"<p>&amp;&lt;&gt;&quot;</p>", true},
+        {"<p>\xE2\x82\xAC</p>", true},
+        {"<p>a", false},
+        {"<p><b>a</p></b>", false},
+        {"</p>", false},
+        {"<br/>", false},
+        {"<p>a</br></p>", false},
+        {"<p>a < b</p>", false},
+        {"<p>a > b</p>", false},
+        {"<p>&nbsp;</p>", false},
+        {"<p title=x>a</p>", false},
+        {"<p title=\"<\">a</p>", false},
+        {"<p>\x80</p>", false},
+        {"<p>\xC0\xAF</p>", false},
+        {"<p>\x01</p>", false},
+        {"<p>\xEF\xBF\xBE</p>", false},
+        {"<p>\r</p>", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.good, CheckWellFormed(r.html).empty()) << r.html;
+}
+
+// Hostile documents: nothing from the input may become markup.
+TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
+    const std::string_view rows[] = {
+        "{\\rtf1{\\info{\\title </title><script>alert(1)</script>}{\\author \"><script>}}x}",
+        "{\\rtf1{\\info{\\keywords a\" onload=\"alert(1)}{\\subject <!-- -->}}x}",
+        "{\\rtf1{\\fonttbl{\\f0\\fcharset0 <script>alert(1)</script>;}}\\f0 x}",
+        "{\\rtf1{\\*\\bkmkstart \"><script>alert(1)</script>}x{\\*\\bkmkend \"><img src=x>}}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\" \\\\o \"<b>\"}{\\fldrslt <click>}}}",
+        "{\\rtf1 \\'3cscript\\'3e\\u60?img src=x onerror=alert(1)\\u62?}",
+        "{\\rtf1\\ansicpg65001 \xC3\x28 \xA0\xA1 \xE2\x28\xA1 \xF0\x28\x8C\xBC \xF8\xA1\xA1\xA1\xA1 \xED\xA0\x80 x}",
+        "{\\rtf1 a\x00<\x00b\\'00\\u0?c}",
+        "{\\rtf1{\\*\\htmltag <script>}{\\*\\mhtmltag <iframe>}x}",
+        "{\\rtf1\\ansicpg932 \\'82<\\'82&\\'81}",
+        "{\\rtf1{\\header <header>}{\\footnote </section><section>}x}",
+        "{\\rtf1\\lang1033\\deflang-1 x\\lang2147483647 y\\par}",
+    };
+    qrvl::test::TempDir dir;
+    int index = 0;
+    for (std::string_view row : rows) {
+        const std::string rtf(row.data(), row.size());
+        for (unsigned flags : {0u, unsigned{QRVL_FLAG_KEEP_HEADERS}}) {
+            const Page page = ConvertMemory(rtf, QRVL_FORMAT_HTML, flags);
+            ASSERT_EQ(QRVL_OK, page.status) << rtf;
+            EXPECT_EQ("", CheckWellFormed(page.output)) << rtf;
+            for (std::string_view bad : {"<script", "<img", "<iframe", "<!--", "onload=\"", "</section><section"})
+                EXPECT_EQ(std::string::npos, page.output.find(bad)) << rtf << "\n" << page.output;
+            qrvl::test::WriteFile(dir / ("adversarial" + std::to_string(++index) + ".html"), page.output);
+        }
+    }
+    bool ran = false;
+    const std::string errors = Html5libErrors(dir.path().string(), ran);
+    if (!ran) GTEST_FAIL() << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
+    EXPECT_EQ("", errors);
+}
+
+TEST(Html5Limits, DeepNestingConvertsWithoutRecursion) {
+    struct Row {
+        std::size_t depth;
+        int firstFault;
+    } rows[] = {
+        {100000, 0},
+        {MaxGroupDepth + 5000, QRVL_NESTING_TOO_DEEP},
+    };
+    for (const Row& r : rows) {
+        std::string rtf = "{\\rtf1 ";
+        rtf += std::string(r.depth, '{');
+        rtf += "\\b deep";
+        rtf += std::string(r.depth, '}');
+        rtf += " after}";
+        const Page page = ConvertMemory(rtf, QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
+        EXPECT_EQ(QRVL_OK, page.status);
+        EXPECT_EQ(r.firstFault, page.firstFault) << r.depth;
+        EXPECT_EQ(r.firstFault ? 1u : 0u, page.repairs) << r.depth;
+        EXPECT_EQ("<p><b>deep</b> after</p>\n", page.output) << r.depth;
+    }
+}
+
+TEST(Html5Limits, HugeInfoFieldsAreCut) {
+    std::string rtf = "{\\rtf1{\\info{\\title ";
+    rtf += std::string(3 * MaxInfoSize, 'T');
+    rtf += "}}x}";
+    const Page page = ConvertMemory(rtf);
+    EXPECT_EQ(QRVL_OK, page.status);
+    EXPECT_LT(page.output.size(), MaxInfoSize + 1000);
+    EXPECT_NE(std::string::npos, page.output.find(std::string(MaxInfoSize, 'T') + "</title>"));
+}
+
+TEST(Html5Faults, FirstFaultHasItsOffsetAndMessageAndAllAreCounted) {
+    //                    0123456789012345
+    const Page page = ConvertMemory("{\\rtf1 a}}b\\!c}");
+    EXPECT_EQ(QRVL_OK, page.status);
+    EXPECT_EQ(QRVL_STACK_UNDERFLOW, page.firstFault);
+    EXPECT_EQ(9u, page.firstOffset);
+    EXPECT_EQ(4u, page.repairs); // }, text after the end, \!, }
+    EXPECT_EQ("a closing brace with no open group was ignored", page.firstMessage);
+    const Page clean = ConvertMemory("{\\rtf1 a}");
+    EXPECT_EQ(0u, clean.repairs);
+    EXPECT_EQ(0, clean.firstFault);
+    EXPECT_EQ("", clean.firstMessage);
+}
+
+int Refuse(const char*, std::size_t, void* calls) {
+    ++*static_cast<int*>(calls);
+    return 1;
+}
+
+long long FailingRead(void*, std::size_t, void*) { return -1; }
+
+TEST(Html5Callbacks, WriteAndReadFailuresStopTheConversion) {
+    const std::string rtf = "{\\rtf1 " + std::string(300000, 'x') + "}";
+    Input in;
+    in.data = reinterpret_cast<const unsigned char*>(rtf.data());
+    in.size = rtf.size();
+    qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0};
+    qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
+    int calls = 0;
+    EXPECT_EQ(QRVL_WRITE_FAILED, Convert(in, options, Refuse, &calls, result));
+    EXPECT_EQ(QRVL_WRITE_FAILED, result.status);
+    EXPECT_EQ(1, calls);
+
+    Input failing;
+    failing.read = FailingRead;
+    std::string out;
+    EXPECT_EQ(QRVL_READ_FAILED, Convert(
+                                    failing, options, [](const char*, std::size_t, void*) { return 0; }, &out, result));
+    EXPECT_EQ(QRVL_INVALID_ARGUMENT, Convert(in, options, nullptr, nullptr, result));
+}
+
+TEST(Html5Output, SameBytesEveryTimeAndPiecesOfBoundedSize) {
+    std::string rtf = "{\\rtf1\\ansicpg1251 ";
+    for (int i = 0; i < 20000; ++i) rtf += "{\\b \\'cf\\'f0} \\u8364? text\\par ";
+    rtf += "}";
+    const Page a = ConvertMemory(rtf), b = ConvertMemory(rtf);
+    EXPECT_EQ(a.output, b.output);
+    EXPECT_GT(a.output.size(), 400000u);
+    EXPECT_EQ(std::string::npos, a.output.find('\r'));
+    std::size_t largest = 0;
+    Input in;
+    in.data = reinterpret_cast<const unsigned char*>(rtf.data());
+    in.size = rtf.size();
+    qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0};
+    qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
+    Convert(
+        in, options,
+        [](const char*, std::size_t size, void* user) {
+            auto& l = *static_cast<std::size_t*>(user);
+            l = std::max(l, size);
+            return 0;
+        },
+        &largest, result);
+    EXPECT_LT(largest, 200000u);
+}
+
+} // namespace
+} // namespace qrvl::html5::test
