@@ -369,10 +369,20 @@ void Reader::SelectFont(std::int32_t number, std::uint64_t offset) {
 void Reader::Text(const unsigned char* bytes, std::size_t size, std::uint64_t offset) {
     starNext_ = false;
     if (stack_.size() == 1) {
-        // Outside every group: padding is ignored, other text kept.
-        if (IsPadding(bytes, size)) return;
+        // Outside every group, padding bytes are no text; the others are
+        // kept (text after the last brace is reported).
+        std::string kept;
+        for (std::size_t i = 0; i < size; ++i)
+            if (!IsPadding(bytes + i, 1)) kept += static_cast<char>(bytes[i]);
+        if (kept.empty()) return;
         if (documentClosed_) AfterDocumentEnd(offset);
+        ReadText(reinterpret_cast<const unsigned char*>(kept.data()), kept.size());
+        return;
     }
+    ReadText(bytes, size);
+}
+
+void Reader::ReadText(const unsigned char* bytes, std::size_t size) {
     // Fallback characters after a \u: each byte counts, line ends do not.
     while (skip_ > 0 && size > 0) {
         if (*bytes != '\r' && *bytes != '\n') --skip_;

@@ -82,6 +82,7 @@ private:
     void CommitFont(std::uint64_t offset);
     const FontEntry* FindFont(std::int32_t number);
     void SelectFont(std::int32_t number, std::uint64_t offset);
+    void ReadText(const unsigned char* bytes, std::size_t size);
     void TextBytes(const unsigned char* bytes, std::size_t size);
     std::string* TextTarget();
     void Decode(const unsigned char* bytes, std::size_t size, std::string& out);
