@@ -131,10 +131,12 @@ TEST(Html5Cases, PagesParseWithoutErrorsInHtml5lib) {
         qrvl::test::WriteFile(dir / (stem + ".fragment.html"),
                               ConvertMemory(input, QRVL_FORMAT_HTML, c.flags | QRVL_FLAG_FRAGMENT).output);
     }
+#ifndef _WIN32
     bool ran = false;
     const std::string errors = Html5libErrors(dir.path().string(), ran);
     if (!ran) GTEST_FAIL() << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
     EXPECT_EQ("", errors);
+#endif
 }
 
 } // namespace

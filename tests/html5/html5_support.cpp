@@ -116,6 +116,7 @@ std::string DecodeBytes(std::string_view text) {
     return out;
 }
 
+#ifndef _WIN32
 std::string Html5libErrors(const std::string& folder, bool& ran) {
     ran = false;
     if (std::system("/usr/bin/python3 -c 'import html5lib' >/dev/null 2>&1") != 0) return {};
@@ -132,5 +133,6 @@ std::string Html5libErrors(const std::string& folder, bool& ran) {
     if (status != 0 && report.empty()) report = "the html5lib check failed";
     return report;
 }
+#endif
 
 } // namespace qrvl::html5::test

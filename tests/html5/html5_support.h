@@ -33,6 +33,9 @@ std::string DecodeBytes(std::string_view text);
 // Runs the distribution's Python with html5lib on every .html file in
 // folder; gives its report: one line per parse error, empty when none.
 // Sets ran to false when that Python or html5lib is missing.
+// (POSIX only: the Windows tests run under wine, without that Python.)
+#ifndef _WIN32
 std::string Html5libErrors(const std::string& folder, bool& ran);
+#endif
 
 } // namespace qrvl::html5::test

@@ -146,10 +146,12 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
             qrvl::test::WriteFile(dir / ("adversarial" + std::to_string(++index) + ".html"), page.output);
         }
     }
+#ifndef _WIN32
     bool ran = false;
     const std::string errors = Html5libErrors(dir.path().string(), ran);
     if (!ran) GTEST_FAIL() << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
     EXPECT_EQ("", errors);
+#endif
 }
 
 TEST(Html5Limits, DeepNestingConvertsWithoutRecursion) {
