@@ -32,6 +32,14 @@ TEST(Html5Keywords, TableIsSortedWithoutDuplicatesAndFound) {
         EXPECT_EQ(nullptr, FindKeyword(unknown));
 }
 
+// The fuzz target's dictionary holds every control word of the table, so a
+// word added to the table is fuzzed too.
+TEST(Html5Keywords, FuzzDictionaryHoldsEveryKeyword) {
+    const std::string dict = qrvl::test::ReadFile(QRVL_SOURCE_ROOT "/fuzz/html5.dict");
+    for (const Keyword& k : KeywordTable())
+        EXPECT_NE(std::string::npos, dict.find("=\"\\\\" + std::string(k.name) + "\"\n")) << k.name;
+}
+
 TEST(Html5Escape, EscapesMarkupCharactersOnly) {
     struct Row {
         std::string_view in, out;
