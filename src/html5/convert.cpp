@@ -111,6 +111,7 @@ int Run(rtf::Scanner& sc, Reader& reader, Faults& faults, Output& out, bool stri
                 ReportFault(faults, QRVL_INVALID_HEX, t.offset);
             if (strict && faults.count > 0) return faults.first;
             reader.Finish(t.offset);
+            if (strict && faults.count > 0) return faults.first; // a fault found while closing
             return out.failed ? QRVL_WRITE_FAILED : QRVL_OK;
         }
         if (strict && faults.count > 0) return faults.first;
