@@ -1,10 +1,10 @@
-#include "browser_link.h"
+#include "browser/browser_link.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "dde_errors.h"
+#include "browser/dde_errors.h"
 
 namespace qrvl {
 

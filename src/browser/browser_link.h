@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "dde_api.h"
-#include "dde_item.h"
+#include "browser/dde_api.h"
+#include "browser/dde_item.h"
 
 namespace qrvl {
 

@@ -1,4 +1,4 @@
-#include "dde_api.h"
+#include "browser/dde_api.h"
 
 namespace qrvl {
 

@@ -1,4 +1,4 @@
-#include "dde_errors.h"
+#include "browser/dde_errors.h"
 
 #include <iterator>
 

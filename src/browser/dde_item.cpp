@@ -1,4 +1,4 @@
-#include "dde_item.h"
+#include "browser/dde_item.h"
 
 #include <cstring>
 

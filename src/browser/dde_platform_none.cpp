@@ -1,8 +1,8 @@
 // DDEML stand-in for systems without it: a machine where no DDE server
 // answers. Instances and string handles work; every connection fails with
 // DMLERR_NO_CONV_ESTABLISHED, which stays the last error until it is read.
-#include "dde_api.h"
-#include "dde_errors.h"
+#include "browser/dde_api.h"
+#include "browser/dde_errors.h"
 
 namespace qrvl {
 

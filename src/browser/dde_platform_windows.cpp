@@ -4,7 +4,7 @@
 // ddeml.h needs the types of windows.h before it.
 #include <ddeml.h>
 
-#include "dde_api.h"
+#include "browser/dde_api.h"
 
 namespace qrvl {
 

@@ -1,4 +1,4 @@
-#include "file_url.h"
+#include "browser/file_url.h"
 
 namespace qrvl {
 

@@ -1,9 +1,9 @@
-#include "open_in_browser.h"
+#include "browser/open_in_browser.h"
 
 #include <string>
 
-#include "browser_link.h"
-#include "file_url.h"
+#include "browser/browser_link.h"
+#include "browser/file_url.h"
 
 namespace qrvl {
 

@@ -1,8 +1,8 @@
 // Load and unload of the shared object stand in for process attach and
 // detach. A second process never shares this copy of the data here, so a
 // refusal cannot happen; it is handled all the same.
-#include "lifecycle.h"
-#include "refusal.h"
+#include "frame/lifecycle.h"
+#include "frame/refusal.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // for an attach that is refused here.
 #include <windows.h>
 
-#include "lifecycle.h"
-#include "refusal.h"
+#include "frame/lifecycle.h"
+#include "frame/refusal.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     if (qrvl::HandleEntry(instance, static_cast<std::uint32_t>(reason)) == qrvl::EntryOutcome::Refused) {

@@ -4,10 +4,10 @@
 // The export list's declarations, compiled against the header's.
 #include "export_table.h"
 
-#include "../browser/browser_link.h"
-#include "../browser/open_in_browser.h"
-#include "../converter/driver.h"
-#include "../linereader/line_stream.h"
+#include "browser/browser_link.h"
+#include "browser/open_in_browser.h"
+#include "converter/driver.h"
+#include "linereader/line_stream.h"
 
 QRVL_API(void*) ifstream_open(const char* path) { return qrvl::OpenLineStream(path); }
 

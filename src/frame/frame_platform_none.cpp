@@ -1,6 +1,6 @@
 // Stand-in where there is no Windows: an NT-family version, the path of
 // /proc/self/exe, and the message on standard error.
-#include "frame_platform.h"
+#include "frame/frame_platform.h"
 
 #include <unistd.h>
 #include <cstdio>

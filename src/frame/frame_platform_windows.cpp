@@ -1,4 +1,4 @@
-#include "frame_platform.h"
+#include "frame/frame_platform.h"
 
 #include <windows.h>
 

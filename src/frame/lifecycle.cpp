@@ -1,4 +1,4 @@
-#include "lifecycle.h"
+#include "frame/lifecycle.h"
 
 #include "converter/held_text.h"
 #include "linereader/line_stream.h"

@@ -1,8 +1,8 @@
-#include "refusal.h"
+#include "frame/refusal.h"
 
 #include <cstring>
 
-#include "frame_platform.h"
+#include "frame/frame_platform.h"
 
 namespace qrvl {
 

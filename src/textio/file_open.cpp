@@ -1,4 +1,4 @@
-#include "file_open.h"
+#include "textio/file_open.h"
 
 #include <sys/stat.h>
 
