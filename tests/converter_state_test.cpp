@@ -8,11 +8,12 @@
 
 #include "converter/held_text.h"
 #include "converter/keywords.h"
+#include "converter/output.h"
 #include "converter/properties.h"
 #include "converter/state.h"
 #include "converter/structure.h"
+#include "rtf/reader.h"
 #include "test_support.h"
-#include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace qrvl::test {
@@ -201,9 +202,8 @@ TEST_F(TableConsistency, DiscardSkipsTheChecks) {
 
 TEST_F(TableConsistency, UndefinedReaderModeStops) {
     formattingState.reader = static_cast<ReaderMode>(7);
-    static unsigned char buffer[ReaderBufferSize];
-    TextReader in;
-    ReaderOpenMemory(in, "ab", 2, buffer);
+    rtf::Reader in;
+    rtf::ReaderOpenMemory(in, "ab", 2, rtf::InputMode::Raw, nullptr, 0);
     EXPECT_EQ(ConvertStatus::BadReaderMode, ParseInput(in));
 }
 

@@ -455,6 +455,22 @@ TEST(RtfScanner, ExtraTextStops) {
             EXPECT_EQ(c.tokens, bare) << "input: " << c.input;
         }
     }
+    // A consumer that skips the text asks for runs cut at the syntax bytes only.
+    {
+        const std::string input =
+            "a&b<c\xe9"
+            "d\\par x&y";
+        Scanner sc;
+        ReaderOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
+        ASSERT_TRUE(ScannerStart(sc, "&<", 160));
+        sc.syntaxStopsOnly = true;
+        ASSERT_EQ(TokenKind::Text, NextToken(sc));
+        EXPECT_EQ(7u, sc.token.size);
+        ASSERT_EQ(TokenKind::ControlWord, NextToken(sc));
+        sc.syntaxStopsOnly = false;
+        ASSERT_EQ(TokenKind::Text, NextToken(sc));
+        EXPECT_EQ(1u, sc.token.size) << "x, then &y";
+    }
     Scanner sc;
     ReaderOpenMemory(sc.in, "", 0, InputMode::Raw, nullptr, 0);
     EXPECT_FALSE(ScannerStart(sc, "abcdefgh")) << "eight extra stops do not fit";

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "converter/byte_class.h"
+#include "converter/output.h"
+#include "converter/route.h"
+#include "rtf/scanner.h"
 #include "test_support.h"
 
 namespace qrvl::test {
@@ -31,8 +33,7 @@ std::string EscapeReference(unsigned c) {
     return std::string(1, static_cast<char>(c));
 }
 
-template <std::uint8_t Mask>
-void CheckFindClass(bool (*reference)(unsigned)) {
+void CheckFindInSet(const rtf::ByteSet& set, bool (*reference)(unsigned)) {
     // Every byte value at every offset of a run long enough for two vector
     // blocks and a tail, the rest being a byte of no class.
     for (unsigned b = 0; b < 256; ++b) {
@@ -46,17 +47,21 @@ void CheckFindClass(bool (*reference)(unsigned)) {
                     expected = run + i;
                     break;
                 }
-            ASSERT_EQ(expected, FindClass<Mask>(run, run + sizeof run)) << "byte " << b << " at " << at;
+            ASSERT_EQ(expected, rtf::FindInSet(set, run, run + sizeof run)) << "byte " << b << " at " << at;
             // A shorter end must be respected too.
-            ASSERT_EQ(expected > run + at ? run + at : expected, FindClass<Mask>(run, run + at)) << "byte " << b;
+            ASSERT_EQ(expected > run + at ? run + at : expected, rtf::FindInSet(set, run, run + at)) << "byte " << b;
         }
     }
 }
 
-TEST(FindClass, SyntaxBytes) { CheckFindClass<ClassSyntax>(IsSyntaxByte); }
-TEST(FindClass, EscapedBytes) { CheckFindClass<ClassEscaped>(IsEscapedByte); }
-TEST(FindClass, SyntaxOrEscapedBytes) {
-    CheckFindClass<ClassSyntax | ClassEscaped>([](unsigned c) { return IsSyntaxByte(c) || IsEscapedByte(c); });
+TEST(FindInSet, SyntaxBytes) { CheckFindInSet(rtf::MakeByteSet("\\{}\n\r"), IsSyntaxByte); }
+TEST(FindInSet, EscapedBytes) { CheckFindInSet(EscapedBytes, IsEscapedByte); }
+// The stops of the converter's scanner: a text run holds no byte to escape
+// after its first.
+TEST(FindInSet, SyntaxOrEscapedBytes) {
+    rtf::Scanner sc;
+    ASSERT_TRUE(rtf::ScannerStart(sc, EscapeStops, EscapeStopsFrom));
+    CheckFindInSet(sc.textStops, [](unsigned c) { return IsSyntaxByte(c) || IsEscapedByte(c); });
 }
 
 // Text written straight out and text held for a list item: each byte value

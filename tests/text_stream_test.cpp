@@ -3,21 +3,21 @@
 
 #include <string>
 
+#include "rtf/reader.h"
 #include "test_support.h"
-#include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace qrvl::test {
 namespace {
 
 std::string ReadAll(std::string_view raw, std::size_t chunk) {
-    static unsigned char buffer[ReaderBufferSize];
-    TextReader r;
-    ReaderOpenMemory(r, raw.data(), raw.size(), buffer);
+    static unsigned char buffer[rtf::ReaderBufferSize];
+    rtf::Reader r;
+    rtf::ReaderOpenMemory(r, raw.data(), raw.size(), rtf::InputMode::LegacyText, buffer, sizeof buffer);
     r.chunkLimit = chunk;
     std::string out;
-    for (int c; (c = ReadByte(r)) >= 0;) out += static_cast<char>(c);
-    EXPECT_EQ(-1, ReadByte(r)); // stays ended
+    for (int c; (c = rtf::ReadByte(r)) >= 0;) out += static_cast<char>(c);
+    EXPECT_EQ(-1, rtf::ReadByte(r)); // stays ended
     return out;
 }
 
@@ -43,7 +43,7 @@ TEST(TextReader, DropsCrAndEndsAtByte26) {
         {"\x80\xff\xfe\x1b\x19", "\x80\xff\xfe\x1b\x19"},
     };
     for (const ReadCase& c : cases) {
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, ReaderBufferSize}) {
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, rtf::ReaderBufferSize}) {
             EXPECT_EQ(c.delivered, ReadAll(c.raw, chunk)) << "chunk " << chunk;
         }
     }
@@ -56,24 +56,24 @@ TEST(TextReader, LongInputWithCrsAcrossBlocks) {
         expected += static_cast<char>('a' + i % 26);
         if (i % 7 == 0) raw += '\r';
     }
-    EXPECT_EQ(expected, ReadAll(raw, ReaderBufferSize));
+    EXPECT_EQ(expected, ReadAll(raw, rtf::ReaderBufferSize));
     EXPECT_EQ(expected, ReadAll(raw, 1000));
 }
 
 TEST(TextReader, PushBackGivesTheSameByteAgain) {
-    static unsigned char buffer[ReaderBufferSize];
-    for (std::size_t chunk : {std::size_t{1}, ReaderBufferSize}) {
-        TextReader r;
-        ReaderOpenMemory(r, "a\rbc", 4, buffer);
+    static unsigned char buffer[rtf::ReaderBufferSize];
+    for (std::size_t chunk : {std::size_t{1}, rtf::ReaderBufferSize}) {
+        rtf::Reader r;
+        rtf::ReaderOpenMemory(r, "a\rbc", 4, rtf::InputMode::LegacyText, buffer, sizeof buffer);
         r.chunkLimit = chunk;
-        EXPECT_EQ('a', ReadByte(r));
-        EXPECT_EQ('b', ReadByte(r));
-        UnreadByte(r);
-        EXPECT_EQ('b', ReadByte(r));
-        EXPECT_EQ('c', ReadByte(r));
-        UnreadByte(r);
-        EXPECT_EQ('c', ReadByte(r));
-        EXPECT_EQ(-1, ReadByte(r));
+        EXPECT_EQ('a', rtf::ReadByte(r));
+        EXPECT_EQ('b', rtf::ReadByte(r));
+        rtf::UnreadByte(r);
+        EXPECT_EQ('b', rtf::ReadByte(r));
+        EXPECT_EQ('c', rtf::ReadByte(r));
+        rtf::UnreadByte(r);
+        EXPECT_EQ('c', rtf::ReadByte(r));
+        EXPECT_EQ(-1, rtf::ReadByte(r));
     }
 }
 

@@ -2,11 +2,11 @@
 // result record. Nothing thrown inside reaches the caller.
 #include <new>
 
-#include "html5_route.h"
-#include "legacy_route.h"
+#include "api/html5_route.h"
+#include "api/legacy_route.h"
+#include "api/records.h"
+#include "api/status_names.h"
 #include "qrvl.h"
-#include "records.h"
-#include "status_names.h"
 
 namespace {
 

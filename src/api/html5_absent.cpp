@@ -1,5 +1,5 @@
 // Stand-in route while the html5 profile is not built.
-#include "html5_route.h"
+#include "api/html5_route.h"
 
 namespace qrvl::api {
 

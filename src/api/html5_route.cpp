@@ -1,4 +1,4 @@
-#include "html5_route.h"
+#include "api/html5_route.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 
 #include "../html5/convert.h"
 #include "../mail/mail_route.h"
-#include "../textio/file_open.h"
+#include "textio/file_open.h"
 
 namespace qrvl::api {
 

@@ -1,4 +1,4 @@
-#include "legacy_lock.h"
+#include "api/legacy_lock.h"
 
 #if defined(_WIN32)
 // The 32-bit toolchain's win32 thread model has no std::mutex: a slim

@@ -1,9 +1,9 @@
-#include "legacy_route.h"
+#include "api/legacy_route.h"
 
-#include "../converter/driver.h"
-#include "../textio/text_reader.h"
-#include "../textio/text_writer.h"
-#include "legacy_lock.h"
+#include "api/legacy_lock.h"
+#include "converter/driver.h"
+#include "rtf/reader.h"
+#include "textio/text_writer.h"
 
 namespace qrvl::api {
 
@@ -27,7 +27,7 @@ struct LegacyTurn {
     LegacyTurn& operator=(const LegacyTurn&) = delete;
 };
 
-unsigned char readBuffer[ReaderBufferSize];
+unsigned char readBuffer[rtf::ReaderBufferSize];
 TextWriter writer;
 
 struct WriteTarget {
@@ -45,14 +45,14 @@ bool ToCallback(void* user, const char* data, std::size_t n) {
     return t->write(data, n, t->user) == 0;
 }
 
-long long FromCallback(void* user, unsigned char* buffer, std::size_t size) {
+long long FromCallback(void* buffer, std::size_t size, void* user) {
     const auto* s = static_cast<const ReadSource*>(user);
     return s->read(buffer, size, s->user);
 }
 
 // Runs one conversion from in to the callback; a callback's failure wins
 // over the converter's status, since it is the cause.
-int Run(TextReader& in, qrvl_write_fn write, void* user) {
+int Run(rtf::Reader& in, qrvl_write_fn write, void* user) {
     WriteTarget target{write, user};
     WriterOpenSink(writer, ToCallback, &target);
     int s = static_cast<int>(ConvertStreams(in, writer));
@@ -72,8 +72,8 @@ int LegacyConvertFile(const char* inPath, const char* outPath) {
 int LegacyConvertMemory(const void* rtf, std::size_t size, qrvl_write_fn write, void* user) {
     if (insideLegacy) return QRVL_INVALID_ARGUMENT;
     LegacyTurn turn;
-    TextReader in;
-    ReaderOpenMemory(in, rtf, size, readBuffer);
+    rtf::Reader in;
+    rtf::ReaderOpenMemory(in, rtf, size, rtf::InputMode::LegacyText, readBuffer, sizeof readBuffer);
     return Run(in, write, user);
 }
 
@@ -81,8 +81,8 @@ int LegacyConvertStream(qrvl_read_fn read, void* readUser, qrvl_write_fn write, 
     if (insideLegacy) return QRVL_INVALID_ARGUMENT;
     LegacyTurn turn;
     ReadSource source{read, readUser};
-    TextReader in;
-    ReaderOpenSource(in, FromCallback, &source, readBuffer);
+    rtf::Reader in;
+    rtf::ReaderOpenCallback(in, FromCallback, &source, rtf::InputMode::LegacyText, readBuffer, sizeof readBuffer);
     return Run(in, write, writeUser);
 }
 

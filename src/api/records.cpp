@@ -1,4 +1,4 @@
-#include "records.h"
+#include "api/records.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "status_names.h"
+#include "api/status_names.h"
 
 #include "qrvl.h"
 

@@ -1,16 +1,16 @@
-// The conversion driver: the byte loop, the character path and the one
-// output primitive for markup.
+// The conversion driver: opens the streams and runs the byte loop.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
-#include "status.h"
+#include "converter/status.h"
 
 namespace qrvl {
 
-struct TextReader;
+namespace rtf {
+struct Reader;
+}
 struct TextWriter;
 
 // Converts the files at the two paths (the exported RTFConvert).
@@ -23,13 +23,9 @@ ConvertStatus ConvertMemory(const void* data, std::size_t size, std::string& out
 
 // The core both fronts share: resets the converter, runs the byte loop from
 // in to out, flushes out and gives back the group stack's memory.
-ConvertStatus ConvertStreams(TextReader& in, TextWriter& out);
+ConvertStatus ConvertStreams(rtf::Reader& in, TextWriter& out);
 
-ConvertStatus ParseInput(TextReader& in);
-ConvertStatus RouteChar(unsigned char c);
-ConvertStatus WriteEscaped(unsigned char c);
-ConvertStatus WriteText(const char* text);
-// Writes the held text, escaped, every byte of it.
-void WriteHeldText();
+// The byte loop.
+ConvertStatus ParseInput(rtf::Reader& in);
 
 } // namespace qrvl

@@ -1,13 +1,12 @@
-#include "held_text.h"
+#include "converter/held_text.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "state.h"
-
 namespace qrvl {
 
 HeldBuffer HeldText{};
+ReallocFunction converterRealloc = &std::realloc;
 
 namespace {
 
@@ -41,12 +40,6 @@ void HeldTextDestroy() {
 void HeldTextClear() {
     if (HeldText.capacity > KeptCapacity) HeldTextDestroy();
     HeldText.size = 0;
-}
-
-ConvertStatus AppendHeld(unsigned char c) {
-    if (HeldText.size == HeldText.capacity && !Reserve(HeldText.size + 1)) return ConvertStatus::StackOverflow;
-    HeldText.data[HeldText.size++] = c;
-    return ConvertStatus::Ok;
 }
 
 ConvertStatus AppendHeldRun(const unsigned char* data, std::size_t n) {

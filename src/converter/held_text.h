@@ -5,9 +5,14 @@
 
 #include <cstddef>
 
-#include "status.h"
+#include "converter/status.h"
 
 namespace qrvl {
+
+// Every allocation of the converter goes through this (realloc semantics):
+// the held text and the group stack. Tests swap it to make allocations fail.
+using ReallocFunction = void* (*)(void* block, std::size_t size);
+extern ReallocFunction converterRealloc;
 
 struct HeldBuffer {
     unsigned char* data;
@@ -21,7 +26,6 @@ void HeldTextCreate();  // empty, no storage
 void HeldTextDestroy(); // releases the storage
 void HeldTextClear();   // empty; large storage is given back
 
-ConvertStatus AppendHeld(unsigned char c);
 ConvertStatus AppendHeldRun(const unsigned char* data, std::size_t n);
 
 } // namespace qrvl

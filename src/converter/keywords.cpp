@@ -1,13 +1,14 @@
-#include "keywords.h"
+#include "converter/keywords.h"
 
 #include <array>
 
-#include "../textio/text_reader.h"
-#include "byte_class.h"
-#include "driver.h"
-#include "properties.h"
-#include "state.h"
-#include "structure.h"
+#include "converter/output.h"
+#include "converter/properties.h"
+#include "converter/route.h"
+#include "converter/state.h"
+#include "converter/structure.h"
+#include "rtf/byte_class.h"
+#include "rtf/reader.h"
 
 namespace qrvl {
 
@@ -215,8 +216,9 @@ std::int32_t TakeParameter(std::uint32_t value, bool negative) {
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// The byte classes of ReadByte's result (-1 at the end is neither).
+bool LetterAt(int c) { return c >= 0 && rtf::IsLetter(static_cast<unsigned char>(c)); }
+bool DigitAt(int c) { return c >= 0 && rtf::IsDigit(static_cast<unsigned char>(c)); }
 
 // A control word read straight from the reader's buffer.
 struct BufferedWord {
@@ -233,16 +235,9 @@ struct BufferedWord {
 // 16 and more (a name longer than any keyword's), give false.
 bool ReadNameVector(const unsigned char* p, std::size_t& length, NameKey& key) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Letters: (byte | 0x20) in a to z; bytes from 128 on are negative here.
-    __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    __m128i letter =
-        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
-    auto others = static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
-    length = static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+    length = static_cast<std::size_t>(std::countr_zero(rtf::NonLetterBits(v) | 0x10000u));
     if (length == 0 || length == KeyBytes) return false;
-    __m128i inName = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
-                                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    __m128i name = _mm_and_si128(v, inName);
+    __m128i name = rtf::FirstBytes(v, static_cast<unsigned>(length));
     key.lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
     key.hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
     return true;
@@ -253,7 +248,7 @@ bool ReadNameVector(const unsigned char* p, std::size_t& length, NameKey& key) {
 // the buffer, without moving the reader. False when the word is not a
 // control word, is longer than the name buffer, or runs to the buffer's end:
 // the byte-wise reader then takes it (also across a refill).
-bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
+bool ScanBufferedWord(const rtf::Reader& in, BufferedWord& w) {
     const unsigned char* p = in.cur;
     const unsigned char* const end = in.end;
     std::size_t length = 0;
@@ -264,14 +259,14 @@ bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
     } else
 #endif
     {
-        while (p < end && (ByteClasses[*p] & ClassLetter) != 0) ++p;
+        p = rtf::SkipLetters(p, end);
         length = static_cast<std::size_t>(p - in.cur);
         if (length == 0 || p == end || length > MaxKeywordLetters) return false;
         w.key = KeyOf(std::string_view(reinterpret_cast<const char*>(in.cur), length));
     }
     w.negative = *p == '-';
     if (w.negative && ++p == end) return false;
-    w.hasParameter = (ByteClasses[*p] & ClassDigit) != 0;
+    w.hasParameter = rtf::IsDigit(*p);
     w.value = 0;
     if (w.hasParameter) {
         // Every digit counts, in 32-bit arithmetic that wraps.
@@ -279,7 +274,7 @@ bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
         do {
             value = value * 10u + static_cast<std::uint32_t>(*p - '0');
             ++p;
-        } while (p < end && (ByteClasses[*p] & ClassDigit) != 0);
+        } while (p < end && rtf::IsDigit(*p));
         if (p == end) return false;
         w.value = value;
     }
@@ -291,44 +286,44 @@ bool ScanBufferedWord(const TextReader& in, BufferedWord& w) {
 
 const KeywordEntry* FindKeyword(std::string_view keyword) { return FindByKey(KeyOf(keyword)); }
 
-ConvertStatus ParseControlWord(TextReader& in) {
+ConvertStatus ParseControlWord(rtf::Reader& in) {
     if (BufferedWord w; ScanBufferedWord(in, w)) {
         in.cur = w.next;
         std::int32_t parameter = w.hasParameter ? TakeParameter(w.value, w.negative) : 0;
         return TranslateByKey(w.key, parameter, w.hasParameter);
     }
-    int c = ReadByte(in);
+    int c = rtf::ReadByte(in);
     if (c < 0) return ConvertStatus::EndOfFile;
     char name[MaxKeywordLetters + 1];
-    if (!IsLetter(c)) {
+    if (!LetterAt(c)) {
         name[0] = static_cast<char>(c);
         return TranslateKeyword(std::string_view(name, 1), 0, false);
     }
     std::size_t length = 0;
-    while (IsLetter(c)) {
+    while (LetterAt(c)) {
         if (length < MaxKeywordLetters) name[length++] = static_cast<char>(c);
-        c = ReadByte(in);
+        c = rtf::ReadByte(in);
     }
     std::string_view keyword(name, length);
     bool negative = false;
     if (c == '-') {
         negative = true;
-        c = ReadByte(in);
+        c = rtf::ReadByte(in);
         if (c < 0) return ConvertStatus::EndOfFile;
     }
     std::int32_t parameter = 0;
     bool hasParameter = false;
-    if (IsDigit(c)) {
+    if (DigitAt(c)) {
         // Every digit counts, in 32-bit arithmetic that wraps.
         std::uint32_t value = 0;
-        while (IsDigit(c)) {
+        while (DigitAt(c)) {
             value = value * 10u + static_cast<std::uint32_t>(c - '0');
-            c = ReadByte(in);
+            c = rtf::ReadByte(in);
         }
         parameter = TakeParameter(value, negative);
         hasParameter = true;
     }
-    if (c >= 0 && c != ' ') UnreadByte(in);
+    if (c >= 0 && c != ' ') rtf::UnreadByte(in);
     return TranslateKeyword(keyword, parameter, hasParameter);
 }
 

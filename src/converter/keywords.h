@@ -5,17 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "status.h"
+#include "converter/status.h"
 
 namespace qrvl {
 
-struct TextReader;
+namespace rtf {
+struct Reader;
+}
 
 enum class KeywordKind : std::int32_t { Character = 0, Destination = 1, Property = 2, Special = 3, Markup = 4 };
-
-// Destination indexes carried by Destination rows.
-inline constexpr std::int32_t DiscardDestination = 1;
-inline constexpr std::int32_t SilentDestination = 2;
 
 struct KeywordEntry {
     std::string_view keyword;  // letters of a control word, or a control symbol's one byte
@@ -29,15 +27,15 @@ struct KeywordEntry {
 inline constexpr std::size_t KeywordCount = 90;
 extern const KeywordEntry KeywordTable[KeywordCount];
 
+// The row the linear search of KeywordTable finds for keyword, or null.
+const KeywordEntry* FindKeyword(std::string_view keyword);
+
 // Letters of a control word kept for lookup; longer words are read whole
 // and looked up by their first MaxKeywordLetters letters.
 inline constexpr std::size_t MaxKeywordLetters = 31;
 
-// The row the linear search of KeywordTable finds for keyword, or null.
-const KeywordEntry* FindKeyword(std::string_view keyword);
-
 // Reads the rest of a control word or symbol after its backslash.
-ConvertStatus ParseControlWord(TextReader& in);
+ConvertStatus ParseControlWord(rtf::Reader& in);
 ConvertStatus TranslateKeyword(std::string_view keyword, std::int32_t parameter, bool hasParameter);
 // Carries out one row (also for rows not in the table, which tests make).
 ConvertStatus TranslateRow(const KeywordEntry& row, std::int32_t parameter, bool hasParameter);

@@ -1,11 +1,10 @@
-#include "properties.h"
+#include "converter/properties.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "driver.h"
-#include "keywords.h"
-#include "state.h"
+#include "converter/output.h"
+#include "converter/state.h"
 
 namespace qrvl {
 
@@ -115,8 +114,8 @@ ConvertStatus ApplySpecialProperty(PropertyId id, std::int32_t) {
 
 void CloseParagraphFormatting() {
     if (formattingState.inTable == 0) {
-        if (formattingState.para.justification == 2) WriteText("</CENTER>");
-        if (formattingState.para.justification == 1) WriteText("</P>");
+        if (formattingState.para.justification == JustifyCenter) WriteText("</CENTER>");
+        if (formattingState.para.justification == JustifyRight) WriteText("</P>");
     }
     if (formattingState.destination == DestinationMode::Silent) return;
     if (listMode == ListMode::Bulleted) WriteText("</UL>");
@@ -124,12 +123,7 @@ void CloseParagraphFormatting() {
     listMode = ListMode::None;
 }
 
-void CloseCharacterFormatting() {
-    const CharProps& c = formattingState.chars;
-    if (c.bold != 0) WriteText("</B>");
-    if (c.italic != 0) WriteText("</I>");
-    if (c.underline != 0) WriteText("</EM>");
-}
+void CloseCharacterFormatting() { CloseChangedCharacters(formattingState.chars, CharProps{}); }
 
 ConvertStatus ChangeDestination(std::int32_t index) {
     if (formattingState.destination == DestinationMode::Discard) return ConvertStatus::Ok;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "status.h"
+#include "converter/status.h"
 
 namespace qrvl {
 
@@ -38,6 +38,10 @@ enum class PropertyId : std::int32_t {
     DocumentFlag = 26,
 };
 
+// Destination indexes carried by the keyword table's Destination rows.
+inline constexpr std::int32_t DiscardDestination = 1;
+inline constexpr std::int32_t SilentDestination = 2;
+
 enum class PropertyAction : std::int32_t { Special = 0, Byte = 1, Int = 2 };
 enum class PropertyTarget : std::int32_t { Char = 0, Para = 1, Section = 2, Doc = 3, Skeleton = 4 };
 
@@ -61,6 +65,7 @@ ConvertStatus ApplySpecialProperty(PropertyId id, std::int32_t value);
 // Applies one row (tests pass rows that are not in the table).
 ConvertStatus ApplyPropertyRow(const PropertyEntry& row, PropertyId id, std::int32_t value);
 void CloseParagraphFormatting();
+// The end tags of every character flag that is on.
 void CloseCharacterFormatting();
 ConvertStatus ChangeDestination(std::int32_t index);
 

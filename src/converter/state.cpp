@@ -1,9 +1,9 @@
-#include "state.h"
+#include "converter/state.h"
 
 #include <cstdlib>
 
-#include "driver.h"
-#include "held_text.h"
+#include "converter/held_text.h"
+#include "converter/output.h"
 
 namespace qrvl {
 
@@ -15,9 +15,6 @@ ListMode listMode = ListMode::None;
 std::uint8_t skipUnknownDestination = 0;
 std::int32_t binaryBytesLeft = 0;
 std::int32_t lastParameter = 0;
-TextReader* inputFile = nullptr;
-TextWriter* outputFile = nullptr;
-ReallocFunction converterRealloc = &std::realloc;
 
 namespace {
 

@@ -5,12 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "status.h"
+#include "converter/status.h"
 
 namespace qrvl {
-
-struct TextReader;
-struct TextWriter;
 
 struct CharProps {
     std::uint8_t bold;
@@ -22,8 +19,13 @@ struct ParaProps {
     std::int32_t leftIndent;
     std::int32_t rightIndent;
     std::int32_t firstIndent;
-    std::int32_t justification; // 0 left, 1 right, 2 center
+    std::int32_t justification; // JustifyLeft, JustifyRight or JustifyCenter
 };
+
+// Values of ParaProps::justification. Left has no alignment markup open.
+inline constexpr std::int32_t JustifyLeft = 0;
+inline constexpr std::int32_t JustifyRight = 1;
+inline constexpr std::int32_t JustifyCenter = 2;
 
 struct SectionProps {
     std::int32_t columns;
@@ -81,17 +83,12 @@ extern ListMode listMode;
 extern std::uint8_t skipUnknownDestination;
 extern std::int32_t binaryBytesLeft;
 extern std::int32_t lastParameter;
-extern TextReader* inputFile;
-extern TextWriter* outputFile;
-
-// Every allocation of the converter goes through this (realloc semantics).
-// Tests swap it to make allocations fail.
-using ReallocFunction = void* (*)(void* block, std::size_t size);
-extern ReallocFunction converterRealloc;
 
 ConvertStatus PushGroup();
 ConvertStatus PopGroup();
 ConvertStatus EndDestination(DestinationMode leaving);
+// Writes the end tag of each character flag that is on in current with a
+// value other than in saved: "</B>", "</I>", "</EM>", in this order.
 void CloseChangedCharacters(const CharProps& current, const CharProps& saved);
 void CloseChangedSkeleton(const SkeletonFlags& current, const SkeletonFlags& saved);
 

@@ -1,8 +1,8 @@
-#include "structure.h"
+#include "converter/structure.h"
 
-#include "driver.h"
-#include "held_text.h"
-#include "state.h"
+#include "converter/held_text.h"
+#include "converter/output.h"
+#include "converter/state.h"
 
 namespace qrvl {
 
@@ -17,8 +17,8 @@ void OpenTableIfNeeded() {
 
 const char* CellStartTag(std::int32_t justification) {
     switch (justification) {
-    case 2: return " <TD ALIGN=\"center\">";
-    case 1: return " <TD ALIGN=\"right\">";
+    case JustifyCenter: return " <TD ALIGN=\"center\">";
+    case JustifyRight: return " <TD ALIGN=\"right\">";
     default: return " <TD>";
     }
 }
@@ -33,6 +33,9 @@ void Align(std::int32_t justification, const char* tag) {
     if (formattingState.inTable == 0) WriteText(tag);
     formattingState.para.justification = justification;
 }
+
+// Held characters were stored as they came; they are escaped on the way out.
+void WriteHeldText() { WriteEscapedRun(HeldText.data, HeldText.size); }
 
 } // namespace
 
@@ -69,8 +72,8 @@ ConvertStatus ApplySpecial(SpecialId id) {
         WriteText("</TD>");
         HeldTextClear();
         return ConvertStatus::Ok;
-    case SpecialId::AlignCenter: Align(2, "<CENTER>"); return ConvertStatus::Ok;
-    case SpecialId::AlignRight: Align(1, "<P ALIGN=\"right\">"); return ConvertStatus::Ok;
+    case SpecialId::AlignCenter: Align(JustifyCenter, "<CENTER>"); return ConvertStatus::Ok;
+    case SpecialId::AlignRight: Align(JustifyRight, "<P ALIGN=\"right\">"); return ConvertStatus::Ok;
     }
     return ConvertStatus::BadTable;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "status.h"
+#include "converter/status.h"
 
 namespace qrvl {
 

@@ -2,7 +2,7 @@
 #include "qrvl0032.h"
 
 // The export list's declarations, compiled against the header's.
-#include "export_table.h"
+#include "frame/export_table.h"
 
 #include "browser/browser_link.h"
 #include "browser/open_in_browser.h"

@@ -1,4 +1,4 @@
-#include "line_stream.h"
+#include "linereader/line_stream.h"
 
 #include <cstdlib>
 #include <new>
@@ -20,7 +20,8 @@ LineStream* OpenLineStream(const char* path) {
     auto* stream = new (memory) LineStream{};
     // Read-only, never created, and shared: others may read and write it.
     stream->file = OpenInputFile(path);
-    ReaderOpenFile(stream->reader, stream->file, stream->buffer);
+    rtf::ReaderOpenFile(stream->reader, stream->file, rtf::InputMode::LegacyText, stream->buffer,
+                        sizeof stream->buffer);
     stream->atEnd = stream->file == nullptr;
     CurrentStream = stream;
     return stream;
@@ -34,7 +35,7 @@ int ReadLine(LineStream* stream, char* buffer, int size) {
     // A byte is only read when it will be taken, so a line longer than the
     // buffer leaves its rest, LF included, for the next call.
     while (!stream->atEnd && stored < size - 1) {
-        int c = ReadByte(stream->reader);
+        int c = rtf::ReadByte(stream->reader);
         if (c < 0) {
             stream->atEnd = true;
             break;

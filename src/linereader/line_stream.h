@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "textio/text_reader.h"
+#include "rtf/reader.h"
 
 namespace qrvl {
 
 struct LineStream {
     std::FILE* file; // null when the file failed to open
-    TextReader reader;
+    rtf::Reader reader;
     bool atEnd; // stays set once the end was met
     int count;  // characters the last read took from the file
-    unsigned char buffer[ReaderBufferSize];
+    unsigned char buffer[rtf::ReaderBufferSize];
 };
 
 // The stream of the last successful open, until it is closed.

@@ -16,6 +16,14 @@
 #include <emmintrin.h>
 #endif
 
+// The bulk scans sit in the loops of their callers: a call per short run
+// would cost more than the scan.
+#if defined(__GNUC__) || defined(__clang__)
+#define QRVL_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QRVL_ALWAYS_INLINE inline
+#endif
+
 namespace qrvl::rtf {
 
 enum ByteClass : std::uint8_t {
@@ -57,56 +65,73 @@ inline int HexDigitValue(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x2
 // tests each single byte and the range, sixteen input bytes at a time.
 struct ByteSet {
     static constexpr std::size_t MaxSingles = 12;
-    std::array<std::uint8_t, MaxSingles> singles{}; // unused slots repeat singles[0]
+    // Row i: single byte i, sixteen times, ready for a vector compare; the
+    // last row: the range's first byte. Unused rows repeat the first.
+    alignas(16) std::uint8_t rows[MaxSingles + 1][16] = {};
+    std::uint8_t count = 0; // rows in use
     unsigned from = 256;
     std::array<bool, 256> member{};
 };
+
+namespace detail {
+constexpr void SetRow(ByteSet& s, std::size_t row, unsigned char c) {
+    for (auto& b : s.rows[row]) b = c;
+}
+} // namespace detail
+
+// Makes every byte from `from` on a member (256: none); only widens.
+constexpr void SetRangeOfByteSet(ByteSet& s, unsigned from) {
+    if (from >= s.from) return;
+    s.from = from;
+    detail::SetRow(s, ByteSet::MaxSingles, static_cast<unsigned char>(from));
+    for (unsigned c = from; c < 256; ++c) s.member[c] = true;
+}
 
 // A set of the given bytes (at most MaxSingles, at least one) and of every
 // byte from `from` on.
 constexpr ByteSet MakeByteSet(std::string_view bytes, unsigned from = 256) {
     ByteSet s{};
     for (std::size_t i = 0; i < ByteSet::MaxSingles; ++i)
-        s.singles[i] = static_cast<std::uint8_t>(bytes[i < bytes.size() ? i : 0]);
-    for (char c : bytes) s.member[static_cast<unsigned char>(c)] = true;
-    s.from = from;
-    for (unsigned c = from; c < 256; ++c) s.member[c] = true;
+        detail::SetRow(s, i, static_cast<unsigned char>(bytes[i < bytes.size() ? i : 0]));
+    for (char c : bytes) {
+        if (!s.member[static_cast<unsigned char>(c)]) ++s.count;
+        s.member[static_cast<unsigned char>(c)] = true;
+    }
+    SetRangeOfByteSet(s, from);
     return s;
 }
 
 // The union of a set and more single bytes; false when the singles do not fit.
 constexpr bool AddToByteSet(ByteSet& s, std::string_view bytes) {
-    std::size_t used = 0;
-    // Count the distinct singles in use (unused slots repeat the first).
-    for (std::size_t i = 0; i < ByteSet::MaxSingles; ++i) {
-        bool repeat = false;
-        for (std::size_t j = 0; j < i; ++j) repeat = repeat || s.singles[j] == s.singles[i];
-        if (!repeat) used = i + 1;
-    }
     for (char ch : bytes) {
         auto c = static_cast<std::uint8_t>(ch);
         if (s.member[c]) continue;
-        if (used == ByteSet::MaxSingles) return false;
-        s.singles[used++] = c;
+        if (s.count == ByteSet::MaxSingles) return false;
+        detail::SetRow(s, s.count++, c);
         s.member[c] = true;
     }
     return true;
 }
 
+// The bytes that end every text run: the ones a reader of RTF acts on.
+inline constexpr ByteSet SyntaxStops = MakeByteSet("\\{}\n\r");
+
 #ifdef QRVL_SSE2
 namespace detail {
 
-template <bool Range>
-inline const unsigned char* FindInSetVector(const ByteSet& set, const unsigned char* p, const unsigned char* end) {
-    __m128i single[ByteSet::MaxSingles];
-    for (std::size_t i = 0; i < ByteSet::MaxSingles; ++i) single[i] = _mm_set1_epi8(static_cast<char>(set.singles[i]));
+// Tests the first Rows rows (the rows from count on repeat the first).
+template <std::size_t Rows, bool Range>
+QRVL_ALWAYS_INLINE const unsigned char* FindInSetVector(const ByteSet& set, const unsigned char* p,
+                                                        const unsigned char* end) {
+    __m128i single[Rows];
+    for (std::size_t i = 0; i < Rows; ++i) single[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(set.rows[i]));
     // Bytes from `from` on: max(v, from) == v, unsigned.
-    const __m128i bound = _mm_set1_epi8(static_cast<char>(Range ? set.from : 0));
+    const __m128i bound = _mm_load_si128(reinterpret_cast<const __m128i*>(set.rows[ByteSet::MaxSingles]));
     do {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hit = _mm_cmpeq_epi8(v, single[0]);
         if constexpr (Range) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, bound), v));
-        for (std::size_t i = 1; i < ByteSet::MaxSingles; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, single[i]));
+        for (std::size_t i = 1; i < Rows; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, single[i]));
         if (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit)); bits != 0) return p + std::countr_zero(bits);
         p += 16;
     } while (end - p >= 16);
@@ -117,10 +142,20 @@ inline const unsigned char* FindInSetVector(const ByteSet& set, const unsigned c
 #endif
 
 // The first byte in [p, end) that is in the set, or end.
-inline const unsigned char* FindInSet(const ByteSet& set, const unsigned char* p, const unsigned char* end) {
+QRVL_ALWAYS_INLINE const unsigned char* FindInSet(const ByteSet& set, const unsigned char* p,
+                                                  const unsigned char* end) {
 #ifdef QRVL_SSE2
     if (end - p >= 16) {
-        p = set.from < 256 ? detail::FindInSetVector<true>(set, p, end) : detail::FindInSetVector<false>(set, p, end);
+        if (set.count <= 5) {
+            p = set.from < 256 ? detail::FindInSetVector<5, true>(set, p, end)
+                               : detail::FindInSetVector<5, false>(set, p, end);
+        } else if (set.count <= 9) {
+            p = set.from < 256 ? detail::FindInSetVector<9, true>(set, p, end)
+                               : detail::FindInSetVector<9, false>(set, p, end);
+        } else {
+            p = set.from < 256 ? detail::FindInSetVector<ByteSet::MaxSingles, true>(set, p, end)
+                               : detail::FindInSetVector<ByteSet::MaxSingles, false>(set, p, end);
+        }
         if (end - p >= 16 || (p < end && set.member[*p])) return p;
     }
 #endif
@@ -128,16 +163,29 @@ inline const unsigned char* FindInSet(const ByteSet& set, const unsigned char* p
     return p;
 }
 
+#ifdef QRVL_SSE2
+// Bit i set: byte i of v is not a letter.
+inline unsigned NonLetterBits(__m128i v) {
+    // Letters: (byte | 0x20) in a to z; bytes from 128 on are negative here.
+    __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
+    return static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
+}
+
+// The first n bytes of v (n at most 16), the others zero.
+inline __m128i FirstBytes(__m128i v, unsigned n) {
+    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+                                  _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    return _mm_and_si128(v, keep);
+}
+#endif
+
 // The first byte in [p, end) that is not a letter, or end.
 inline const unsigned char* SkipLetters(const unsigned char* p, const unsigned char* end) {
 #ifdef QRVL_SSE2
     while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Letters: (byte | 0x20) in a to z; bytes from 128 on are negative here.
-        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        __m128i letter =
-            _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
-        auto others = static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
+        unsigned others = NonLetterBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
         if (others != 0) return p + std::countr_zero(others);
         p += 16;
     }

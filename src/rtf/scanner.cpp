@@ -6,45 +6,15 @@ namespace qrvl::rtf {
 
 namespace {
 
-// The bytes that end every text run: the ones the scanner acts on.
-constexpr std::string_view SyntaxBytes = "\\{}\n\r";
-constexpr ByteSet SyntaxStops = MakeByteSet(SyntaxBytes);
-
 // True when a byte is in hand, refilling the block if needed; false at the
 // end of the input.
 inline bool More(Reader& in) { return in.cur < in.end || ReaderRefill(in); }
-
-TokenKind Emit(Token& t, TokenKind kind) {
-    t.kind = kind;
-    return kind;
-}
 
 // The letters of a control word from in.cur on, into sc.name. A name that
 // reaches the end of the block goes on in the next one.
 void ReadName(Scanner& sc) {
     Reader& in = sc.in;
     Token& t = sc.token;
-#ifdef QRVL_SSE2
-    // The usual case: a short name with its end in the block.
-    if (in.end - in.cur >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.cur));
-        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        __m128i letter =
-            _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower));
-        auto others = static_cast<unsigned>(~_mm_movemask_epi8(letter)) & 0xFFFFu;
-        if (others != 0) {
-            auto length = std::countr_zero(others);
-            __m128i inName = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
-                                            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-            _mm_store_si128(reinterpret_cast<__m128i*>(sc.name), _mm_and_si128(v, inName));
-            _mm_store_si128(reinterpret_cast<__m128i*>(sc.name + 16), _mm_setzero_si128());
-            t.nameLength = static_cast<std::uint8_t>(length);
-            t.nameCut = false;
-            in.cur += length;
-            return;
-        }
-    }
-#endif
     std::size_t kept = 0;
     bool cut = false;
     do {
@@ -84,9 +54,13 @@ void ReadDigits(Reader& in, Token& t) {
     t.parameter = static_cast<std::int32_t>(t.negative ? 0u - value : value);
 }
 
+} // namespace
+
+namespace detail {
+
 // After a backslash: a control symbol, a control word, or a word cut off by
-// the end of the input.
-TokenKind ReadControl(Scanner& sc) {
+// the end of the input; from any place in the block.
+TokenKind ReadControlSlow(Scanner& sc) {
     Reader& in = sc.in;
     Token& t = sc.token;
     if (!More(in)) return Emit(t, TokenKind::CutWord);
@@ -115,25 +89,25 @@ TokenKind ReadControl(Scanner& sc) {
     return Emit(t, TokenKind::ControlWord);
 }
 
-} // namespace
+} // namespace detail
 
 bool ScannerStart(Scanner& sc, std::string_view extraStops, unsigned extraFrom) {
     sc.mode = ScanMode::Normal;
     sc.payloadLeft = 0;
+    sc.syntaxStopsOnly = false;
     sc.token = Token{};
     std::memset(sc.name, 0, sizeof sc.name);
     sc.hexDigits = 0;
     sc.hexValue = 0;
     sc.hexOffset = 0;
     sc.textStops = SyntaxStops;
-    if (extraFrom < 256) {
-        sc.textStops.from = extraFrom;
-        for (unsigned c = extraFrom; c < 256; ++c) sc.textStops.member[c] = true;
-    }
+    SetRangeOfByteSet(sc.textStops, extraFrom);
     return AddToByteSet(sc.textStops, extraStops);
 }
 
-TokenKind NextToken(Scanner& sc) {
+namespace detail {
+
+TokenKind NextTokenSlow(Scanner& sc) {
     Reader& in = sc.in;
     Token& t = sc.token;
     for (;;) {
@@ -186,12 +160,14 @@ TokenKind NextToken(Scanner& sc) {
             sc.mode = ScanMode::Normal;
             return Emit(t, TokenKind::HexByte);
         }
-        const unsigned char* q = FindInSet(sc.textStops, p + 1, in.end);
+        const unsigned char* q = FindInSet(sc.syntaxStopsOnly ? SyntaxStops : sc.textStops, p + 1, in.end);
         in.cur = q;
         t.data = p;
         t.size = static_cast<std::size_t>(q - p);
         return Emit(t, TokenKind::Text);
     }
 }
+
+} // namespace detail
 
 } // namespace qrvl::rtf

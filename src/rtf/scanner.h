@@ -109,6 +109,9 @@ struct Scanner {
     ScanMode mode = ScanMode::Normal;
     std::uint64_t payloadLeft = 0; // Payload mode: bytes still to hand out
     Token token;
+    // Set by a consumer that drops or keeps text as it is (a skipped group):
+    // text runs then end only at \ { } CR LF, not at the extra stops.
+    bool syntaxStopsOnly = false;
     // The letters of the last control word, zero-padded to MaxNameLetters.
     alignas(16) char name[MaxNameLetters + 16] = {};
 
@@ -126,8 +129,100 @@ struct Scanner {
 // False when the extra stops do not fit.
 bool ScannerStart(Scanner& sc, std::string_view extraStops = {}, unsigned extraFrom = 256);
 
-// Reads the next token into sc.token and gives its kind.
-TokenKind NextToken(Scanner& sc);
+namespace detail {
+
+inline TokenKind Emit(Token& t, TokenKind kind) {
+    t.kind = kind;
+    return kind;
+}
+
+// Out of line: block ends, long names, CR and LF, Hex and Payload mode.
+TokenKind NextTokenSlow(Scanner& sc);
+TokenKind ReadControlSlow(Scanner& sc);
+
+// After a backslash, with in.cur at the byte after it. A word that ends
+// well inside the block is read here; anything else by ReadControlSlow,
+// which starts again from in.cur.
+inline TokenKind ReadControl(Scanner& sc) {
+#ifdef QRVL_SSE2
+    Reader& in = sc.in;
+    Token& t = sc.token;
+    const unsigned char* q = in.cur;
+    const unsigned char* const end = in.end;
+    if (end - q >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        unsigned others = NonLetterBits(v);
+        auto length = static_cast<unsigned>(std::countr_zero(others | 0x10000u));
+        if (length == 0) {
+            in.cur = q + 1;
+            t.symbol = *q;
+            return Emit(t, TokenKind::ControlSymbol);
+        }
+        if (length < 16) {
+            // The name, zero-padded, in two stores.
+            _mm_store_si128(reinterpret_cast<__m128i*>(sc.name), FirstBytes(v, length));
+            _mm_store_si128(reinterpret_cast<__m128i*>(sc.name + 16), _mm_setzero_si128());
+            q += length;
+            bool negative = *q == '-';
+            if (negative) ++q;
+            const unsigned char* digits = q;
+            std::uint32_t value = 0;
+            while (q < end && IsDigit(*q)) {
+                value = value * 10u + static_cast<std::uint32_t>(*q - '0');
+                ++q;
+            }
+            // The byte after the word must be in the block too.
+            if (q < end) {
+                auto count = static_cast<std::uint32_t>(q - digits);
+                t.nameLength = static_cast<std::uint8_t>(length);
+                t.nameCut = false;
+                t.negative = negative;
+                t.hasParameter = count != 0;
+                t.digitCount = count;
+                t.magnitude = value;
+                t.parameter = static_cast<std::int32_t>(negative ? 0u - value : value);
+                // One blank ends the word and belongs to it.
+                if (*q == ' ') ++q;
+                in.cur = q;
+                return Emit(t, TokenKind::ControlWord);
+            }
+        }
+    }
+#endif
+    return ReadControlSlow(sc);
+}
+
+} // namespace detail
+
+// Reads the next token into sc.token and gives its kind. The common tokens
+// are read here; the rest out of line.
+inline TokenKind NextToken(Scanner& sc) {
+    if (sc.mode == ScanMode::Normal) {
+        Reader& in = sc.in;
+        Token& t = sc.token;
+        const unsigned char* p = in.cur;
+        const unsigned char* const end = in.end;
+        while (p < end) {
+            unsigned char c = *p;
+            t.offset = in.blockOffset + static_cast<std::uint64_t>(p - in.blockStart);
+            if ((ByteClasses[c] & ClassSyntax) == 0) {
+                const unsigned char* q = FindInSet(sc.syntaxStopsOnly ? SyntaxStops : sc.textStops, p + 1, end);
+                in.cur = q;
+                t.data = p;
+                t.size = static_cast<std::size_t>(q - p);
+                return detail::Emit(t, TokenKind::Text);
+            }
+            in.cur = ++p;
+            switch (c) {
+            case '{': return detail::Emit(t, TokenKind::GroupOpen);
+            case '}': return detail::Emit(t, TokenKind::GroupClose);
+            case '\\': return detail::ReadControl(sc);
+            default: break; // CR, LF
+            }
+        }
+    }
+    return detail::NextTokenSlow(sc);
+}
 
 // The name of a ControlWord token.
 inline std::string_view TokenName(const Scanner& sc) { return {sc.name, sc.token.nameLength}; }

@@ -1,4 +1,4 @@
-#include "text_writer.h"
+#include "textio/text_writer.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace qrvl {
@@ -32,6 +33,19 @@ void WriterFlush(TextWriter& w);
 void WriteBytes(TextWriter& w, const char* data, std::size_t n);
 // Writes n bytes known to hold no LF byte.
 void WritePlainBytes(TextWriter& w, const char* data, std::size_t n);
+
+// Writes the first `length` bytes of text, which hold no LF. Where the
+// buffer has room, all N bytes are copied in one fixed-size move and only
+// `length` of them count.
+template <std::size_t N>
+inline void PutShort(TextWriter& w, const char (&text)[N], std::size_t length) {
+    if (WriterBufferSize - w.used >= N) {
+        std::memcpy(w.buffer + w.used, text, N);
+        w.used += length;
+    } else {
+        WritePlainBytes(w, text, length);
+    }
+}
 
 inline void PutByte(TextWriter& w, unsigned char c) {
     if (w.used + 2 > WriterBufferSize) WriterFlush(w);
