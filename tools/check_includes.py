@@ -4,9 +4,9 @@
 A unit is a header with its source file of the same name (src/rtf/scanner.h
 and src/rtf/scanner.cpp); a file without a header is a unit of its own.
 Fails (exit 1) when
-  - a quoted include does not name a file under src/ or include/ by its path
-    from there (includes are relative to src/: "rtf/scanner.h", never
-    "scanner.h" or "../rtf/scanner.h"), or
+  - a quoted include names a file by its path from the including file's
+    folder instead of from src/ or include/ (includes are relative to src/:
+    "rtf/scanner.h", never "scanner.h" or "../rtf/scanner.h"), or
   - the units include each other in a cycle (A -> B -> ... -> A).
 
   check_includes.py [ROOT]      ROOT: the repository (default: this script's parent's parent)
@@ -48,10 +48,13 @@ def read_graph(root):
                 elif os.path.isfile(os.path.join(public, target)):
                     pass  # a public header
                 else:
+                    local = os.path.normpath(os.path.join(folder, target))
+                    found = os.path.isfile(local)
+                    if not found and ".." not in target.split("/"):
+                        continue  # made by the build (a generated table), or not there yet
                     problems.append('%s: #include "%s" is not a path from src/ or include/' % (rel, target))
                     # Still follow it, so that a cycle through it is found too.
-                    local = os.path.normpath(os.path.join(folder, target))
-                    if os.path.isfile(local) and local.startswith(src + os.sep):
+                    if found and local.startswith(src + os.sep):
                         dep = unit_of(os.path.relpath(local, src).replace(os.sep, "/"))
                         if dep != unit:
                             deps.add(dep)

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "../html5/convert.h"
-#include "../mail/mail_route.h"
+#include "html5/convert.h"
+#include "mail/mail_route.h"
 #include "textio/file_open.h"
 
 namespace qrvl::api {
