@@ -10,6 +10,7 @@ namespace {
 // True when a record of `size` bytes holds the whole field at offset/length.
 constexpr bool Holds(std::size_t size, std::size_t offset, std::size_t length) { return size >= offset + length; }
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a type in static_cast<> cannot be parenthesised.
 #define QRVL_FIELD(type, field) offsetof(type, field), sizeof(static_cast<type*>(nullptr)->field)
 
 bool TailIsZero(const qrvl_options* given) {

@@ -63,7 +63,7 @@ extern const PropertyEntry PropertyTable[PropertyCount];
 ConvertStatus ApplyProperty(PropertyId id, std::int32_t value);
 ConvertStatus ApplySpecialProperty(PropertyId id, std::int32_t value);
 // Applies one row (tests pass rows that are not in the table).
-ConvertStatus ApplyPropertyRow(const PropertyEntry& row, PropertyId id, std::int32_t value);
+ConvertStatus ApplyPropertyRow(const PropertyEntry& entry, PropertyId id, std::int32_t value);
 void CloseParagraphFormatting();
 // The end tags of every character flag that is on.
 void CloseCharacterFormatting();

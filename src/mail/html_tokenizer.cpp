@@ -261,7 +261,7 @@ HtmlTokenKind NextHtmlToken(HtmlTokenizer& t, HtmlToken& token) {
             ReadTag(t, token);
             return token.kind;
         }
-        if (rest.size() >= 1 && rest[0] == '/' && (rest.size() == 1 || rest[1] == '>')) {
+        if (!rest.empty() && rest[0] == '/' && (rest.size() == 1 || rest[1] == '>')) {
             // "</>" is dropped; "</" at the end is text.
             if (rest.size() == 1) {
                 token.kind = HtmlTokenKind::Text;
@@ -272,7 +272,7 @@ HtmlTokenKind NextHtmlToken(HtmlTokenizer& t, HtmlToken& token) {
             t.at += 3;
             return NextHtmlToken(t, token);
         }
-        if (rest.size() >= 1 && rest[0] == '/') {
+        if (!rest.empty() && rest[0] == '/') {
             // "</" and no letter: a bogus comment up to '>'.
             std::size_t end = in.find('>', t.at);
             token.kind = HtmlTokenKind::Comment;

@@ -41,7 +41,7 @@ namespace detail {
 
 constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
     std::array<std::uint8_t, 256> t{};
-    for (unsigned c : {'\\', '{', '}', '\n', '\r'}) t[c] |= ClassSyntax;
+    for (unsigned char c : {'\\', '{', '}', '\n', '\r'}) t[c] |= ClassSyntax;
     for (unsigned c = 'A'; c <= 'Z'; ++c) t[c] |= ClassLetter;
     for (unsigned c = 'a'; c <= 'z'; ++c) t[c] |= ClassLetter;
     for (unsigned c = '0'; c <= '9'; ++c) t[c] |= ClassDigit | ClassHexDigit;
