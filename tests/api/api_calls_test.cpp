@@ -162,7 +162,7 @@ TEST(ApiArguments, OptionsRecordsAreCheckedByEveryCall) {
         fs::path out = dir / "out.html";
         fs::remove(out);
         r = QRVL_RESULT_INIT;
-        EXPECT_EQ(qrvl_convert_file((dir / "in.rtf").c_str(), out.c_str(), &c.options, &r), want);
+        EXPECT_EQ(qrvl_convert_file((dir / "in.rtf").string().c_str(), out.string().c_str(), &c.options, &r), want);
         EXPECT_EQ(r.status, want);
         EXPECT_EQ(fs::exists(out), c.valid);
     }

@@ -53,7 +53,7 @@ Converted ViaFile(const TempDir& dir, std::string_view rtf, const qrvl_options& 
     fs::path out = dir / "out.html";
     WriteFile(in, rtf);
     fs::remove(out);
-    c.status = qrvl_convert_file(in.c_str(), out.c_str(), &o, &c.result);
+    c.status = qrvl_convert_file(in.string().c_str(), out.string().c_str(), &o, &c.result);
     if (fs::exists(out)) c.bytes = ReadFile(out);
     return c;
 }
@@ -177,7 +177,7 @@ TEST(ApiHtml5, AFailedFileConversionLeavesNoOutputFile) {
         WriteFile(in, c.input);
         WriteFile(out, "an older page");
         qrvl_result r = QRVL_RESULT_INIT;
-        EXPECT_EQ(qrvl_convert_file(in.c_str(), out.c_str(), &c.options, &r), c.want);
+        EXPECT_EQ(qrvl_convert_file(in.string().c_str(), out.string().c_str(), &c.options, &r), c.want);
         EXPECT_EQ(r.status, c.want);
         EXPECT_FALSE(fs::exists(out));
         EXPECT_EQ(ReadFile(in), c.input);
@@ -190,7 +190,7 @@ TEST(ApiHtml5, AFailureNeverRemovesADevice) {
     fs::path in = dir / "in.pdf";
     WriteFile(in, pdf);
     qrvl_options o = Html5();
-    EXPECT_EQ(qrvl_convert_file(in.c_str(), "/dev/null", &o, nullptr), QRVL_NOT_RTF);
+    EXPECT_EQ(qrvl_convert_file(in.string().c_str(), "/dev/null", &o, nullptr), QRVL_NOT_RTF);
     struct stat info {};
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -217,7 +217,7 @@ TEST(ApiHtml5, FilePathStatuses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         qrvl_result r = QRVL_RESULT_INIT;
-        EXPECT_EQ(qrvl_convert_file(c.in.c_str(), c.out.c_str(), &o, &r), c.want);
+        EXPECT_EQ(qrvl_convert_file(c.in.string().c_str(), c.out.string().c_str(), &o, &r), c.want);
         EXPECT_EQ(r.status, c.want);
     }
     EXPECT_EQ(ReadFile(in), "{\\rtf1 x}");

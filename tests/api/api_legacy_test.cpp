@@ -67,9 +67,9 @@ TEST(ApiLegacy, TheExampleGivesTheCheckedInPageEveryWay) {
     EXPECT_EQ(stream, page);
     TempDir dir;
     fs::path out = dir / "example.html";
-    EXPECT_EQ(
-        qrvl_convert_file((fs::path(QRVL_SOURCE_ROOT) / "examples/example.rtf").c_str(), out.c_str(), &o, nullptr),
-        QRVL_OK);
+    EXPECT_EQ(qrvl_convert_file((fs::path(QRVL_SOURCE_ROOT) / "examples/example.rtf").string().c_str(),
+                                out.string().c_str(), &o, nullptr),
+              QRVL_OK);
     EXPECT_EQ(ReadFile(out), page);
 }
 
@@ -111,9 +111,9 @@ TEST(ApiLegacy, FileToFileIsRtfConvert) {
         fs::path viaExport = dir / "export.html";
         qrvl_options o = Legacy();
         qrvl_result r = QRVL_RESULT_INIT;
-        EXPECT_EQ(qrvl_convert_file(in.c_str(), viaApi.c_str(), &o, &r), c.status);
+        EXPECT_EQ(qrvl_convert_file(in.string().c_str(), viaApi.string().c_str(), &o, &r), c.status);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(static_cast<int>(ConvertFiles(in.c_str(), viaExport.c_str())), c.status);
+        EXPECT_EQ(static_cast<int>(ConvertFiles(in.string().c_str(), viaExport.string().c_str())), c.status);
         EXPECT_EQ(ReadFile(viaApi), ReadFile(viaExport));
     }
 }
@@ -139,7 +139,7 @@ TEST(ApiLegacy, FileStatusesOfPaths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         qrvl_result r = QRVL_RESULT_INIT;
-        EXPECT_EQ(qrvl_convert_file(c.in.c_str(), c.out.c_str(), &o, &r), c.want);
+        EXPECT_EQ(qrvl_convert_file(c.in.string().c_str(), c.out.string().c_str(), &o, &r), c.want);
         EXPECT_EQ(r.status, c.want);
     }
     EXPECT_EQ(ReadFile(in), "{\\rtf1 x}");
