@@ -345,14 +345,14 @@ TEST(MailBody, AdversarialBodiesKeepNothingActive) {
 namespace qrvl::mail {
 namespace {
 
+// Each fixture of tests/mail/data: its raw HTML (NAME.raw.html) and its
+// text (NAME.txt), read plain and compressed; its default page parses clean.
+#ifdef QRVL_MAIL_PYTHON
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Each fixture of tests/mail/data: its raw HTML (NAME.raw.html) and its
-// text (NAME.txt), read plain and compressed; its default page parses clean.
-#ifdef QRVL_MAIL_PYTHON
 TEST(MailFixtures, RawHtmlTextAndCleanPages) {
     const std::filesystem::path data = QRVL_MAIL_TEST_DATA;
     const std::filesystem::path pages = std::filesystem::temp_directory_path() / "qrvl_mail_fixture_pages";
