@@ -185,6 +185,9 @@ TEST(ApiHtml5, AFailedFileConversionLeavesNoOutputFile) {
 }
 
 TEST(ApiHtml5, AFailureNeverRemovesADevice) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/null is a POSIX device; Windows has none by that name";
+#endif
     const std::string_view pdf = "%PDF-1.4\n";
     TempDir dir;
     fs::path in = dir / "in.pdf";
