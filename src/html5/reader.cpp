@@ -147,6 +147,9 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         return;
     }
     const Keyword* k = FindKeyword(name);
+    // A destination outside every group has no group end to close it: it
+    // would swallow the rest of the input, so it is ignored.
+    if (stack_.size() == 1 && (star || (k && k->action == Action::Destination))) return;
     if (!k || (star && k->action != Action::Destination)) {
         // A destination marked \* that we do not know is dropped whole.
         if (star) g.dest = Dest::Skip;
