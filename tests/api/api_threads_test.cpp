@@ -50,11 +50,9 @@ std::vector<Job> Jobs() {
     for (const std::string& d : documents) {
         for (bool stream : {false, true}) {
             jobs.push_back({d, Profile(QRVL_PROFILE_LEGACY, QRVL_FORMAT_HTML, 0), stream});
-#if defined(QRVL_TEST_HTML5)
             jobs.push_back({d, Profile(QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0), stream});
             jobs.push_back({d, Profile(QRVL_PROFILE_HTML5, QRVL_FORMAT_TEXT, 0), stream});
             jobs.push_back({d, Profile(QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT), stream});
-#endif
         }
     }
     return jobs;
