@@ -48,24 +48,37 @@ void AddFile(BatchPlan& plan, const fs::path& input, const fs::path& output) {
     PlannedFile file;
     file.input = input.string();
     file.output = output.string();
-    file.size = SizeOf(input);
+    file.size = file.input == StandardStream ? 0 : SizeOf(input);
     plan.files.push_back(std::move(file));
 }
 
 // The output of input under -o dir: dir/relative/name.html.
-fs::path OutputIn(const std::string& outputDir, const fs::path& relative) {
-    return fs::path(outputDir) / DefaultOutput(relative.string());
+fs::path OutputIn(const std::string& outputDir, const fs::path& relative, const char* extension) {
+    return fs::path(outputDir) / DefaultOutput(relative.string(), extension);
+}
+
+// The usage error for a two-name form whose output has another format's
+// extension.
+std::string WrongExtension(const std::string& output, int format) {
+    std::string text = "'";
+    text.append(output);
+    if (format == QRVL_FORMAT_TEXT)
+        return text.append(
+            "' is no name for text: with --to text the output ends in .txt, or is - for standard output");
+    return text.append(
+        "' is no name for a page: the output ends in .html or .htm, or is - for standard output "
+        "(--to text writes .txt)");
 }
 
 // Two inputs must not write one page: the later one is refused.
 void RefuseSharedOutputs(BatchPlan& plan) {
     std::set<fs::path> taken;
     for (auto& file : plan.files) {
-        if (file.refused != ConvertStatus::Ok) continue;
+        if (file.refused != QRVL_OK || file.output == StandardStream) continue;
         std::error_code ec;
         fs::path key = fs::absolute(file.output, ec).lexically_normal();
         if (!taken.insert(key).second) {
-            file.refused = ConvertStatus::OutputOpenFailed;
+            file.refused = QRVL_OUTPUT_OPEN_FAILED;
             file.reason = file.output + " is also the output of an earlier input";
         }
     }
@@ -73,24 +86,45 @@ void RefuseSharedOutputs(BatchPlan& plan) {
 
 } // namespace
 
-std::string DefaultOutput(const std::string& input) {
+std::string DefaultOutput(const std::string& input, const char* extension) {
     // A dot that starts the file name (".notes") begins no extension.
     std::size_t slash = input.find_last_of("/\\");
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::size_t dot = input.find_last_of('.');
-    if (dot != std::string::npos && dot > nameStart) return input.substr(0, dot) + ".html";
-    return input + ".html";
+    if (dot != std::string::npos && dot > nameStart) return input.substr(0, dot) + extension;
+    return input + extension;
 }
 
 bool HasPageExtension(const std::string& name) { return EndsWithNoCase(name, ".html") || EndsWithNoCase(name, ".htm"); }
 
+bool HasOutputExtension(const std::string& name, int format) {
+    return format == QRVL_FORMAT_TEXT ? EndsWithNoCase(name, ".txt") : HasPageExtension(name);
+}
+
 std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
     const auto& operands = options.operands;
     if (operands.empty()) return "convert needs an input file";
+    const char* extension = OutputExtension(options.format);
 
-    if (operands.size() == 2 && options.outputDir.empty() && !options.recursive && HasPageExtension(operands[1]) &&
-        !IsFolder(operands[1])) {
-        AddFile(plan, operands[0], operands[1]);
+    if (operands.size() == 2 && options.outputDir.empty() && !options.recursive && !IsFolder(operands[1])) {
+        const std::string& output = operands[1];
+        if (output == StandardStream || HasOutputExtension(output, options.format)) {
+            AddFile(plan, operands[0], output);
+            return {};
+        }
+        int other = options.format == QRVL_FORMAT_TEXT ? QRVL_FORMAT_HTML : QRVL_FORMAT_TEXT;
+        if (HasOutputExtension(output, other)) return WrongExtension(output, options.format);
+    }
+
+    // Standard input has no name to give its output: it goes to standard
+    // output, and only as the one input.
+    for (const auto& operand : operands) {
+        if (operand != StandardStream) continue;
+        if (operands.size() > 1 || options.recursive)
+            return "- (standard input) is converted alone: qrvl convert - [OUTPUT]";
+        if (!options.outputDir.empty())
+            return "- (standard input) has no name to write into -o: qrvl convert - OUTPUT" + std::string(extension);
+        AddFile(plan, StandardStream, StandardStream);
         return {};
     }
 
@@ -101,21 +135,22 @@ std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
             if (!options.recursive) {
                 PlannedFile file;
                 file.input = operand;
-                file.refused = ConvertStatus::InputOpenFailed;
+                file.refused = QRVL_INPUT_OPEN_FAILED;
                 file.reason = "is a folder (use -r to convert the .rtf files in it)";
                 plan.files.push_back(std::move(file));
                 continue;
             }
             for (const auto& input : RtfFilesUnder(operand)) {
                 fs::path output = options.outputDir.empty()
-                                      ? fs::path(DefaultOutput(input.string()))
-                                      : OutputIn(options.outputDir, input.lexically_relative(operand));
+                                      ? fs::path(DefaultOutput(input.string(), extension))
+                                      : OutputIn(options.outputDir, input.lexically_relative(operand), extension);
                 AddFile(plan, input, output);
             }
             continue;
         }
-        fs::path output = options.outputDir.empty() ? fs::path(DefaultOutput(operand))
-                                                    : OutputIn(options.outputDir, fs::path(operand).filename());
+        fs::path output = options.outputDir.empty()
+                              ? fs::path(DefaultOutput(operand, extension))
+                              : OutputIn(options.outputDir, fs::path(operand).filename(), extension);
         AddFile(plan, operand, output);
     }
     RefuseSharedOutputs(plan);

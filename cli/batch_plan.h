@@ -1,4 +1,4 @@
-// Which files `qrvl convert` converts, and where each page goes.
+// Which files `qrvl convert` converts, and where each output goes.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +6,19 @@
 #include <vector>
 
 #include "convert_options.h"
-#include "converter/status.h"
 
 namespace qrvl::cli {
 
+// The name that stands for standard input (as an input) or standard output
+// (as the output of the two-name form). A file of that name is "./-".
+inline constexpr const char* StandardStream = "-";
+
 struct PlannedFile {
-    std::string input;
-    std::string output;
-    std::uintmax_t size = 0;                   // bytes of the input, for the progress line
-    ConvertStatus refused = ConvertStatus::Ok; // not Ok: fails without converting
-    std::string reason;                        // why it was refused
+    std::string input;       // a path, or "-" for standard input
+    std::string output;      // a path, or "-" for standard output
+    std::uintmax_t size = 0; // bytes of the input, for the progress line
+    int refused = QRVL_OK;   // not QRVL_OK: fails with this status without converting
+    std::string reason;      // why it was refused
 };
 
 struct BatchPlan {
@@ -23,16 +26,23 @@ struct BatchPlan {
     bool batch = false; // many inputs or a folder: progress line and summary
 };
 
-// The input's name with its extension (if any) replaced by ".html".
-std::string DefaultOutput(const std::string& input);
+// The input's name with its extension (if any) replaced by extension.
+std::string DefaultOutput(const std::string& input, const char* extension = ".html");
 
 // True when name ends in .html or .htm, in any case.
 bool HasPageExtension(const std::string& name);
 
+// True when name ends in the extension of format's outputs (.html or .htm;
+// .txt), in any case.
+bool HasOutputExtension(const std::string& name, int format);
+
 // Builds the list of conversions. The two-name form `qrvl convert IN OUT`
-// applies when there are exactly two operands, no -o and no -r, and OUT
-// ends in .html or .htm and is not an existing folder; otherwise every
-// operand is an input. Returns an empty text, or a usage error.
+// applies when there are exactly two operands, no -o and no -r, OUT is not
+// an existing folder, and OUT is "-" or ends in the extension of the
+// chosen format; OUT with the other format's extension is a usage error.
+// Otherwise every operand is an input; "-" (standard input) only as the
+// one input, written to standard output. Returns an empty text, or a
+// usage error.
 std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan);
 
 } // namespace qrvl::cli

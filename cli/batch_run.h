@@ -1,24 +1,27 @@
-// Runs the planned conversions, in this process or in up to N child
-// processes at a time (the converter runs one conversion per process).
+// Runs the planned conversions. html5 conversions run on up to N threads at
+// once; legacy conversions, whose converter keeps process-wide state, on up
+// to N child processes at a time. Each file's report comes in this
+// process's main thread, whole.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "batch_plan.h"
+#include "convert_file.h"
 #include "progress.h"
 
 namespace qrvl::cli {
 
-struct FileResult {
-    ConvertStatus status = ConvertStatus::Ok;
-    int signal = 0; // not 0: the conversion process died of this signal
-};
+// True when the file did not convert.
+bool Failed(const FileResult& result);
 
-// Called in this process for each file that failed, as it fails.
-using FailureReport = std::function<void(const PlannedFile&, const FileResult&)>;
+// Called for each file that failed or had faults repaired: in plan order
+// for html5 conversions, as each ends for legacy ones.
+using FileReport = std::function<void(const PlannedFile&, const FileResult&)>;
 
 // One result per planned file, in plan order.
-std::vector<FileResult> RunBatch(const BatchPlan& plan, int jobs, Progress& progress, const FailureReport& report);
+std::vector<FileResult> RunBatch(const BatchPlan& plan, const qrvl_options& options, int jobs, Progress& progress,
+                                 const FileReport& report);
 
 } // namespace qrvl::cli

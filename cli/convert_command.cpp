@@ -22,16 +22,16 @@ namespace qrvl::cli {
 
 namespace {
 
-void ReportFailure(Progress& progress, const PlannedFile& file, const FileResult& result) {
+// A failure always; a warning unless -q.
+void Report(Progress& progress, const PlannedFile& file, const FileResult& result, bool quiet) {
+    if (quiet && !Failed(result)) return;
+    std::string line = FileLine(file, result);
+    if (line.empty()) return;
     ClearProgress(progress);
-    if (result.signal != 0) {
-        std::fprintf(stderr, "qrvl: %s: the conversion process died of signal %d\n", file.input.c_str(), result.signal);
-    } else if (!file.reason.empty()) {
-        std::fprintf(stderr, "qrvl: %s: %s: %s\n", file.input.c_str(), StatusName(result.status), file.reason.c_str());
-    } else {
-        std::fprintf(stderr, "qrvl: %s: %s: %s\n", file.input.c_str(), StatusName(result.status),
-                     StatusText(result.status));
-    }
+    // One write per line: nothing else in this process writes to stderr
+    // meanwhile, and the line reaches a shared terminal or log whole.
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -45,8 +45,8 @@ int RunConvert(int argc, char** argv) {
         std::filesystem::create_directories(options.outputDir, ec);
         if (!std::filesystem::is_directory(options.outputDir)) {
             std::fprintf(stderr, "qrvl: %s: %s: cannot make the output folder\n", options.outputDir.c_str(),
-                         StatusName(ConvertStatus::OutputOpenFailed));
-            return ExitFor(ConvertStatus::OutputOpenFailed);
+                         qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED));
+            return ExitFor(QRVL_OUTPUT_OPEN_FAILED);
         }
     }
 
@@ -55,9 +55,9 @@ int RunConvert(int argc, char** argv) {
 
     bool talk = plan.batch && !options.quiet;
     Progress progress = StartProgress(talk && QRVL_STDERR_IS_TERMINAL(), plan.files.size());
-    auto results = RunBatch(plan, options.jobs, progress, [&](const PlannedFile& file, const FileResult& result) {
-        ReportFailure(progress, file, result);
-    });
+    auto results = RunBatch(
+        plan, LibraryOptions(options), options.jobs, progress,
+        [&](const PlannedFile& file, const FileResult& result) { Report(progress, file, result, options.quiet); });
     ClearProgress(progress);
 
     if (talk) {

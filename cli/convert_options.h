@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "options.h"
+#include "qrvl.h"
 
 namespace qrvl::cli {
 
@@ -14,6 +15,10 @@ struct ConvertOptions {
     bool recursive = false;            // -r
     bool quiet = false;                // -q
     int jobs = 1;                      // -j N
+    int profile = QRVL_PROFILE_HTML5;  // --profile
+    int format = QRVL_FORMAT_HTML;     // --to
+    unsigned flags = 0;                // QRVL_FLAG_... of --fragment, --strict, ...
+    std::string html5Only;             // an option given that only the html5 profile has ("--strict")
 };
 
 inline constexpr int MaxJobs = 256;
@@ -22,7 +27,14 @@ inline constexpr int MaxJobs = 256;
 extern const OptionTable ConvertOptionTable;
 
 // Reads argv[first..argc) into options (see ParseOptions). Returns an
-// empty text, or what is wrong with the command line.
+// empty text, or what is wrong with the command line, such as an html5
+// option with --profile legacy.
 std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions& options);
+
+// The library's options record for a conversion with these options.
+qrvl_options LibraryOptions(const ConvertOptions& options);
+
+// ".html", or ".txt" for --to text: the extension of default output names.
+const char* OutputExtension(int format);
 
 } // namespace qrvl::cli

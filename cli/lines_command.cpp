@@ -47,14 +47,14 @@ int RunLines(int argc, char** argv) {
     if (std::FILE* probe = OpenInputFile(path)) {
         std::fclose(probe);
     } else {
-        std::fprintf(stderr, "qrvl: %s: %s: %s\n", path, StatusName(ConvertStatus::InputOpenFailed),
-                     StatusText(ConvertStatus::InputOpenFailed));
-        return ExitFor(ConvertStatus::InputOpenFailed);
+        std::fprintf(stderr, "qrvl: %s: %s: %s\n", path, qrvl_status_name(QRVL_INPUT_OPEN_FAILED),
+                     qrvl_status_text(QRVL_INPUT_OPEN_FAILED));
+        return ExitFor(QRVL_INPUT_OPEN_FAILED);
     }
     LineStream* stream = OpenLineStream(path);
     if (stream == nullptr) {
         std::fprintf(stderr, "qrvl: %s: out of memory\n", path);
-        return ExitFor(ConvertStatus::StackOverflow);
+        return ExitFor(QRVL_STACK_OVERFLOW);
     }
     std::vector<char> buffer(static_cast<std::size_t>(size));
     while (ReadLine(stream, buffer.data(), size) > 0) {

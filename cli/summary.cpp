@@ -1,19 +1,83 @@
 #include "summary.h"
 
-#include <array>
+#include <map>
+
+#include "batch_plan.h"
 
 namespace qrvl::cli {
 
+namespace {
+
+// Statuses that name a fault at a place in the RTF (repaired, or the
+// failure of --strict); their messages give its byte offset.
+bool IsFaultInInput(int status) {
+    switch (status) {
+    case QRVL_STACK_UNDERFLOW:
+    case QRVL_UNMATCHED_BRACE:
+    case QRVL_INVALID_HEX:
+    case QRVL_END_OF_FILE:
+    case QRVL_MISSING_HEADER:
+    case QRVL_TEXT_AFTER_END:
+    case QRVL_BINARY_PAST_END:
+    case QRVL_UNKNOWN_SYMBOL:
+    case QRVL_UNKNOWN_FONT:
+    case QRVL_BAD_NUMBER:
+    case QRVL_UNKNOWN_CODE_PAGE:
+    case QRVL_NESTING_TOO_DEEP:
+    case QRVL_COMPRESSED_CRC:
+    case QRVL_COMPRESSED_SIZE:
+    case QRVL_COMPRESSED_REFERENCE: return true;
+    default: return false;
+    }
+}
+
+std::string Count(unsigned long long n, const char* one, const char* many) {
+    return std::to_string(n).append(" ").append(n == 1 ? one : many);
+}
+
+// "UnmatchedBrace: the input ended with groups still open" for the fault
+// or refusal of status, with the library's own sentence when it has one.
+std::string Described(int status, const FileResult& result) {
+    std::string text = qrvl_status_name(status);
+    text.append(": ");
+    if (!result.reason.empty()) return text.append(result.reason);
+    if (result.firstFault == status && !result.message.empty()) return text.append(result.message);
+    return text.append(qrvl_status_text(status));
+}
+
+} // namespace
+
+std::string InputName(const PlannedFile& file) { return file.input == StandardStream ? "standard input" : file.input; }
+
+std::string FileLine(const PlannedFile& file, const FileResult& result) {
+    std::string line = "qrvl: " + InputName(file) + ": ";
+    if (result.signal != 0) {
+        return line.append("the conversion process died of signal ").append(std::to_string(result.signal)).append("\n");
+    }
+    if (result.status != QRVL_OK) {
+        line.append(Described(result.status, result));
+        if (result.firstFault == result.status && result.reason.empty() && IsFaultInInput(result.status))
+            line.append(" (at byte ").append(std::to_string(result.firstFaultOffset)).append(")");
+        return line.append("\n");
+    }
+    if (result.repairs == 0 || result.firstFault == 0) return {};
+    line.append("warning: ").append(Described(result.firstFault, result)).append(" (");
+    if (IsFaultInInput(result.firstFault))
+        line.append("at byte ").append(std::to_string(result.firstFaultOffset)).append("; ");
+    return line.append(Count(result.repairs, "fault", "faults")).append(" repaired)\n");
+}
+
 std::string SummaryText(const std::vector<FileResult>& results) {
-    std::array<std::size_t, ConvertStatusCount> byStatus{};
-    std::size_t crashed = 0;
-    std::size_t failed = 0;
+    std::map<int, std::size_t> byStatus;
+    std::size_t converted = 0, repaired = 0, crashed = 0, failed = 0;
     for (const auto& result : results) {
         if (result.signal != 0) {
             ++crashed;
+        } else if (result.status == QRVL_OK) {
+            ++converted;
+            if (result.repairs > 0) ++repaired;
         } else {
-            auto index = static_cast<std::size_t>(result.status);
-            if (index < byStatus.size()) ++byStatus[index];
+            ++byStatus[result.status];
         }
     }
     std::string detail;
@@ -22,12 +86,13 @@ std::string SummaryText(const std::vector<FileResult>& results) {
         failed += count;
         detail += (detail.empty() ? "" : ", ") + std::to_string(count) + " " + name;
     };
-    for (int s = 1; s < ConvertStatusCount; ++s)
-        add(byStatus[static_cast<std::size_t>(s)], StatusName(static_cast<ConvertStatus>(s)));
+    for (const auto& [status, count] : byStatus) add(count, qrvl_status_name(status));
     add(crashed, "crashed");
 
-    std::string text = "qrvl: " + std::to_string(results.size()) + (results.size() == 1 ? " file: " : " files: ") +
-                       std::to_string(byStatus[0]) + " converted, " + std::to_string(failed) + " failed";
+    std::string text =
+        "qrvl: " + Count(results.size(), "file", "files") + ": " + std::to_string(converted) + " converted";
+    if (repaired > 0) text += " (" + std::to_string(repaired) + " with repairs)";
+    text += ", " + std::to_string(failed) + " failed";
     if (!detail.empty()) text += " (" + detail + ")";
     return text;
 }
@@ -35,7 +100,7 @@ std::string SummaryText(const std::vector<FileResult>& results) {
 int BatchExitStatus(const std::vector<FileResult>& results) {
     for (const auto& result : results) {
         if (result.signal != 0) return ExitCrashed;
-        if (result.status != ConvertStatus::Ok) return ExitFor(result.status);
+        if (result.status != QRVL_OK) return ExitFor(result.status);
     }
     return ExitOk;
 }

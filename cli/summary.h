@@ -1,4 +1,5 @@
-// The closing line of a batch and the exit status of `qrvl convert`.
+// The lines `qrvl convert` writes about files: a failure, a warning about
+// repaired faults, the closing line of a batch; and its exit status.
 #pragma once
 
 #include <string>
@@ -9,7 +10,16 @@
 
 namespace qrvl::cli {
 
-// "qrvl: 7 files: 5 converted, 2 failed (1 UnmatchedBrace, 1 InputOpenFailed)"
+// The name a message gives an input: its path, or "standard input" for "-".
+std::string InputName(const PlannedFile& file);
+
+// The line (with its LF) about a file that failed or had faults repaired:
+//   "qrvl: a.rtf: UnmatchedBrace: the input ended with groups still open\n"
+//   "qrvl: a.rtf: warning: UnmatchedBrace: the input ended with groups still open (at byte 14; 1 fault repaired)\n"
+// Empty for a file that converted with nothing to say.
+std::string FileLine(const PlannedFile& file, const FileResult& result);
+
+// "qrvl: 7 files: 5 converted (1 with repairs), 2 failed (1 UnmatchedBrace, 1 InputOpenFailed)"
 std::string SummaryText(const std::vector<FileResult>& results);
 
 // 0 when every file converted; else the status of the first file that

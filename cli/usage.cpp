@@ -11,19 +11,40 @@ namespace {
 
 std::string Number(int n) { return std::to_string(n); }
 
+// "1 StackUnderflow, 2 StackOverflow, ..." for every status after Ok, in
+// lines of at most width characters that start with indent spaces.
+std::string StatusList(int indent, std::size_t width) {
+    std::string text, line(static_cast<std::size_t>(indent), ' ');
+    for (int s = 1; s <= LastStatus; ++s) {
+        std::string item = Number(s) + " " + qrvl_status_name(s) + (s < LastStatus ? "," : ".");
+        if (line.size() > static_cast<std::size_t>(indent) && line.size() + 1 + item.size() > width) {
+            text += line + "\n";
+            line.assign(static_cast<std::size_t>(indent), ' ');
+        }
+        if (line.size() > static_cast<std::size_t>(indent)) line += " ";
+        line += item;
+    }
+    return text + line + "\n";
+}
+
 } // namespace
 
 std::string HelpText() {
-    return "qrvl converts RTF documents into HTML pages.\n"
+    return "qrvl converts RTF documents into HTML pages or text.\n"
            "\n"
-           "  qrvl convert INPUT.rtf [OUTPUT.html]\n"
-           "      Convert one file; the default output is INPUT's name with .html.\n"
-           "      A second name is the output when it ends in .html or .htm and is\n"
-           "      not an existing folder.\n"
+           "  qrvl convert INPUT [OUTPUT]\n"
+           "      Convert one file; the default output is INPUT's name with .html\n"
+           "      (.txt with --to text). A second name is the output when it ends\n"
+           "      in .html or .htm (.txt with --to text), or is - for standard\n"
+           "      output, and is not an existing folder. INPUT - reads standard\n"
+           "      input and writes standard output; a file named - is ./-.\n"
            "  qrvl convert [options] INPUT...\n"
            "      Convert every INPUT, each to its name with .html, and go on past\n"
-           "      a file that fails. Options:\n" +
+           "      a file that fails. A fault in the RTF is repaired and reported in\n"
+           "      one warning line. Options:\n" +
            OptionHelp(ConvertOptionTable, 8, 30) +
+           "      --profile legacy takes none of the options from --to text to\n"
+           "      --remote-images.\n"
            "  qrvl open PATH\n"
            "      Ask the running browser (DDE service NETSCAPE) to open PATH as a\n"
            "      file:/// URL, then to come to the front. Each request that goes out\n"
@@ -40,18 +61,15 @@ std::string HelpText() {
            "  qrvl --help      Show this text.\n"
            "  qrvl --version   Show the version.\n"
            "\n"
-           "Exit status of convert: the conversion status of the first input that\n"
-           "failed, in command-line order, or 0 when all converted (0 Ok,\n"
-           "1 StackUnderflow, 2 StackOverflow, 3 UnmatchedBrace, 4 InvalidHex,\n"
-           "5 BadTable, 6 BadReaderMode, 7 EndOfFile, 8 InputOpenFailed,\n"
-           "9 OutputOpenFailed); " +
-           Number(ExitCrashed) + " when a conversion process died; " + Number(ExitUsage) +
-           " for a\n"
-           "command line it cannot use. lines exits " +
-           Number(ExitFor(ConvertStatus::InputOpenFailed)) +
-           " when FILE cannot be read\n"
-           "and " +
-           Number(ExitIoError) + " when its output cannot be written.\n";
+           "Exit status of convert: 0 when every input converted (also with\n"
+           "repaired faults); otherwise the status of the first input that\n"
+           "failed, in command-line order:\n" +
+           StatusList(2, 72) + "  " + Number(ExitCrashed) + " when a conversion process died; " + Number(ExitUsage) +
+           " for a command line it\n"
+           "  cannot use. lines exits " +
+           Number(ExitFor(QRVL_INPUT_OPEN_FAILED)) + " when FILE cannot be read and " + Number(ExitIoError) +
+           " when\n"
+           "  its output cannot be written.\n";
 }
 
 int UsageError(const char* what) {

@@ -72,6 +72,59 @@ TEST(ConvertOptions, ReadsTheCommandLine) {
     }
 }
 
+struct Html5OptionsCase {
+    std::vector<std::string> args;
+    std::string error; // the whole error, empty when none
+    int profile;
+    int format;
+    unsigned flags;
+};
+
+TEST(ConvertOptions, ReadsProfileFormatAndFlags) {
+    constexpr int H5 = QRVL_PROFILE_HTML5, Legacy = QRVL_PROFILE_LEGACY;
+    constexpr int Html = QRVL_FORMAT_HTML, Text = QRVL_FORMAT_TEXT;
+    const std::string legacy = " needs the html5 profile: --profile legacy writes qrvl0032's page only";
+    const Html5OptionsCase cases[] = {
+        {{"a"}, "", H5, Html, 0},
+        {{"--profile", "legacy", "a"}, "", Legacy, Html, 0},
+        {{"--profile=legacy", "--profile", "html5", "a"}, "", H5, Html, 0},
+        {{"--to", "text", "a"}, "", H5, Text, 0},
+        {{"--to=text", "--to=html", "a"}, "", H5, Html, 0},
+        {{"--to", "html", "--profile", "legacy", "a"}, "", Legacy, Html, 0},
+        {{"--fragment", "--strict", "a"}, "", H5, Html, QRVL_FLAG_FRAGMENT | QRVL_FLAG_STRICT},
+        {{"--keep-headers", "--raw-html", "--remote-images", "a"},
+         "",
+         H5,
+         Html,
+         QRVL_FLAG_KEEP_HEADERS | QRVL_FLAG_RAW_HTML | QRVL_FLAG_REMOTE_IMAGES},
+        {{"--strict", "--strict", "a"}, "", H5, Html, QRVL_FLAG_STRICT},
+        // The profile may come before or after an option it does not take.
+        {{"--strict", "--profile", "legacy"}, "--strict" + legacy, Legacy, Html, QRVL_FLAG_STRICT},
+        {{"--profile", "legacy", "--keep-headers"}, "--keep-headers" + legacy, Legacy, Html, QRVL_FLAG_KEEP_HEADERS},
+        {{"--profile", "legacy", "--to", "text"}, "--to text" + legacy, Legacy, Text, 0},
+        {{"--profile"}, "--profile needs html5 or legacy", H5, Html, 0},
+        {{"--profile", "LEGACY"}, "--profile needs html5 or legacy", H5, Html, 0},
+        {{"--to", "md"}, "--to needs html or text", H5, Html, 0},
+        {{"--raw-html=1"}, "unknown option '--raw-html=1'", H5, Html, 0},
+    };
+    for (const auto& c : cases) {
+        ConvertOptions options;
+        std::string error = Parse(c.args, options);
+        std::string label = ::testing::PrintToString(c.args);
+        EXPECT_EQ(c.error, error) << label;
+        if (!c.error.empty() && c.error.find("needs html") != std::string::npos) continue;
+        if (c.error.rfind("unknown", 0) == 0) continue;
+        EXPECT_EQ(c.profile, options.profile) << label;
+        EXPECT_EQ(c.format, options.format) << label;
+        EXPECT_EQ(c.flags, options.flags) << label;
+        qrvl_options library = LibraryOptions(options);
+        EXPECT_EQ(sizeof(qrvl_options), library.size) << label;
+        EXPECT_EQ(c.profile, library.profile) << label;
+        EXPECT_EQ(c.format, library.format) << label;
+        EXPECT_EQ(c.flags, library.flags) << label;
+    }
+}
+
 TEST(DefaultOutput, ReplacesTheExtensionOfTheFileNameOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.rtf", "a.html"},   {"dir/a.b.rtf", "dir/a.b.html"},     {"dir.x/a", "dir.x/a.html"},
@@ -144,12 +197,70 @@ TEST(PlanBatch, ChoosesInputsAndOutputs) {
         EXPECT_EQ(c.batch, plan.batch) << label;
         std::vector<std::string> got;
         for (const auto& f : plan.files) {
-            got.push_back(f.refused == ConvertStatus::Ok ? f.input + ">" + f.output
-                                                         : f.input + "!" + StatusName(f.refused));
+            got.push_back(f.refused == QRVL_OK ? f.input + ">" + f.output
+                                               : f.input + "!" + qrvl_status_name(f.refused));
         }
         EXPECT_EQ(c.files, got) << label;
     }
     fs::current_path(cwd);
+}
+
+struct StreamPlanCase {
+    std::vector<std::string> operands;
+    int format;
+    std::string outputDir;
+    std::string error;              // the usage error, empty when none
+    std::vector<std::string> files; // "input>output"
+};
+
+TEST(PlanBatch, TextNamesAndStandardStreams) {
+    constexpr int Html = QRVL_FORMAT_HTML, Text = QRVL_FORMAT_TEXT;
+    const std::string alone = "- (standard input) is converted alone: qrvl convert - [OUTPUT]";
+    const StreamPlanCase cases[] = {
+        {{"a.rtf"}, Text, "", "", {"a.rtf>a.txt"}},
+        {{"a.rtf", "b.rtf"}, Text, "o", "", {"a.rtf>o/a.txt", "b.rtf>o/b.txt"}},
+        {{"a.rtf", "out.TXT"}, Text, "", "", {"a.rtf>out.TXT"}},
+        {{"a.rtf", "out.html"},
+         Text,
+         "",
+         "'out.html' is no name for text: with --to text the output ends in .txt, or is - for standard output",
+         {}},
+        {{"a.rtf", "out.txt"},
+         Html,
+         "",
+         "'out.txt' is no name for a page: the output ends in .html or .htm, or is - for standard output (--to text "
+         "writes .txt)",
+         {}},
+        // With -o every name is an input, whatever it ends in.
+        {{"a.rtf", "out.txt"}, Html, "o", "", {"a.rtf>o/a.html", "out.txt>o/out.html"}},
+        {{"-"}, Html, "", "", {"->-"}},
+        {{"-"}, Text, "", "", {"->-"}},
+        {{"a.rtf", "-"}, Text, "", "", {"a.rtf>-"}},
+        {{"-", "out.html"}, Html, "", "", {"->out.html"}},
+        {{"-", "-"}, Html, "", "", {"->-"}},
+        {{"./-"}, Html, "", "", {"./->./-.html"}},
+        {{"./-", "./-.htm"}, Html, "", "", {"./->./-.htm"}},
+        {{"-", "a.rtf", "b.rtf"}, Html, "", alone, {}},
+        {{"a.rtf", "-", "b.rtf"}, Html, "", alone, {}},
+        {{"-", "a.rtf"}, Html, "o", alone, {}},
+        {{"-"}, Html, "o", "- (standard input) has no name to write into -o: qrvl convert - OUTPUT.html", {}},
+        // A mail body keeps its name; only the extension changes.
+        {{"body.bin"}, Html, "", "", {"body.bin>body.html"}},
+    };
+    for (const auto& c : cases) {
+        ConvertOptions options;
+        options.operands = c.operands;
+        options.format = c.format;
+        options.outputDir = c.outputDir;
+        BatchPlan plan;
+        std::string label = ::testing::PrintToString(c.operands) + " format " + std::to_string(c.format);
+        EXPECT_EQ(c.error, PlanBatch(options, plan)) << label;
+        std::vector<std::string> got;
+        for (const auto& f : plan.files) got.push_back(f.input + ">" + f.output);
+        if (c.error.empty()) {
+            EXPECT_EQ(c.files, got) << label;
+        }
+    }
 }
 
 TEST(PlanBatch, NoOperandIsAUsageError) {
@@ -157,8 +268,22 @@ TEST(PlanBatch, NoOperandIsAUsageError) {
     EXPECT_EQ("convert needs an input file", PlanBatch(ConvertOptions{}, plan));
 }
 
-FileResult Status(ConvertStatus s) { return FileResult{s, 0}; }
-FileResult Signal(int signal) { return FileResult{ConvertStatus::Ok, signal}; }
+FileResult Status(int s) {
+    FileResult result;
+    result.status = s;
+    return result;
+}
+FileResult Signal(int signal) {
+    FileResult result;
+    result.signal = signal;
+    return result;
+}
+FileResult Repaired(unsigned long long repairs) {
+    FileResult result;
+    result.repairs = repairs;
+    result.firstFault = QRVL_UNMATCHED_BRACE;
+    return result;
+}
 
 TEST(Summary, CountsByStatusAndPicksTheFirstFailure) {
     struct Case {
@@ -168,22 +293,67 @@ TEST(Summary, CountsByStatusAndPicksTheFirstFailure) {
     };
     const Case cases[] = {
         {{}, "qrvl: 0 files: 0 converted, 0 failed", 0},
-        {{Status(ConvertStatus::Ok)}, "qrvl: 1 file: 1 converted, 0 failed", 0},
-        {{Status(ConvertStatus::Ok), Status(ConvertStatus::InputOpenFailed), Status(ConvertStatus::UnmatchedBrace),
-          Status(ConvertStatus::UnmatchedBrace)},
+        {{Status(QRVL_OK)}, "qrvl: 1 file: 1 converted, 0 failed", 0},
+        {{Status(QRVL_OK), Status(QRVL_INPUT_OPEN_FAILED), Status(QRVL_UNMATCHED_BRACE), Status(QRVL_UNMATCHED_BRACE)},
          "qrvl: 4 files: 1 converted, 3 failed (2 UnmatchedBrace, 1 InputOpenFailed)",
          8},
-        {{Status(ConvertStatus::StackUnderflow), Status(ConvertStatus::OutputOpenFailed)},
+        {{Status(QRVL_STACK_UNDERFLOW), Status(QRVL_OUTPUT_OPEN_FAILED)},
          "qrvl: 2 files: 0 converted, 2 failed (1 StackUnderflow, 1 OutputOpenFailed)",
          1},
-        {{Status(ConvertStatus::Ok), Signal(11), Status(ConvertStatus::EndOfFile)},
+        {{Status(QRVL_OK), Signal(11), Status(QRVL_END_OF_FILE)},
          "qrvl: 3 files: 1 converted, 2 failed (1 EndOfFile, 1 crashed)",
          ExitCrashed},
+        // Statuses past the legacy ones count and exit as themselves.
+        {{Repaired(3), Status(QRVL_TNEF), Status(QRVL_NOT_RTF), Repaired(1), Status(QRVL_NOT_RTF)},
+         "qrvl: 5 files: 2 converted (2 with repairs), 3 failed (2 NotRtf, 1 Tnef)",
+         QRVL_TNEF},
+        {{Repaired(1)}, "qrvl: 1 file: 1 converted (1 with repairs), 0 failed", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.summary, SummaryText(c.results));
         EXPECT_EQ(c.exit, BatchExitStatus(c.results)) << c.summary;
     }
+}
+
+TEST(FileLine, OneLinePerFailureOrWarning) {
+    PlannedFile file;
+    file.input = "a.rtf";
+    PlannedFile piped;
+    piped.input = "-";
+    FileResult warning;
+    warning.repairs = 3;
+    warning.firstFault = QRVL_BAD_NUMBER;
+    warning.firstFaultOffset = 120;
+    warning.message = "a number is malformed";
+    FileResult one = warning;
+    one.repairs = 1;
+    one.message.clear();
+    FileResult strict = warning;
+    strict.status = QRVL_BAD_NUMBER;
+    FileResult refused;
+    refused.status = QRVL_COMPOUND_FILE;
+    refused.firstFault = QRVL_COMPOUND_FILE;
+    refused.message = "an Outlook message (.msg)";
+    FileResult reason;
+    reason.status = QRVL_OUTPUT_OPEN_FAILED;
+    reason.reason = "the output would replace the input";
+    FileResult legacy;
+    legacy.status = QRVL_UNMATCHED_BRACE;
+    FileResult crashed;
+    crashed.signal = 11;
+    const std::pair<std::pair<const PlannedFile*, FileResult>, std::string> cases[] = {
+        {{&file, FileResult{}}, ""},
+        {{&file, warning}, "qrvl: a.rtf: warning: BadNumber: a number is malformed (at byte 120; 3 faults repaired)\n"},
+        {{&piped, one},
+         "qrvl: standard input: warning: BadNumber: a control word has a malformed number (at byte 120; 1 fault "
+         "repaired)\n"},
+        {{&file, strict}, "qrvl: a.rtf: BadNumber: a number is malformed (at byte 120)\n"},
+        {{&file, refused}, "qrvl: a.rtf: CompoundFile: an Outlook message (.msg)\n"},
+        {{&file, reason}, "qrvl: a.rtf: OutputOpenFailed: the output would replace the input\n"},
+        {{&file, legacy}, "qrvl: a.rtf: UnmatchedBrace: the input ended with groups still open\n"},
+        {{&file, crashed}, "qrvl: a.rtf: the conversion process died of signal 11\n"},
+    };
+    for (const auto& [in, line] : cases) EXPECT_EQ(line, FileLine(*in.first, in.second));
 }
 
 TEST(Progress, TextShowsFilesBytesAndRate) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "mail/rtf_compressor.h"
+#include "qrvl.h"
 #include "test_support.h"
 
 namespace qrvl::test {
@@ -57,8 +59,8 @@ int WaitFor(pid_t pid) {
 struct RunSetup {
     const char* stdoutTo = nullptr; // a file for stdout instead of the capture
     rlim_t addressSpace = 0;        // a limit on the tool's memory, 0 for none
+    std::string stdinFrom;          // a file (in the run's folder) for stdin; /dev/null when empty
 };
-
 // stdout and stderr go to files: neither is a terminal.
 ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args, const RunSetup& setup = {}) {
     TempDir capture;
@@ -68,7 +70,9 @@ ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args, const
         int out =
             open(setup.stdoutTo != nullptr ? setup.stdoutTo : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::string inPath = setup.stdinFrom.empty() ? std::string("/dev/null") : (cwd / setup.stdinFrom).string();
+        int in = open(inPath.c_str(), O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0) _exit(127);
         if (setup.addressSpace != 0) {
             rlimit limit{setup.addressSpace, setup.addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
@@ -139,7 +143,7 @@ TEST(QrvlTool, ConvertsAndReports) {
     const CliCase cases[] = {
         {"single file keeps the plain form", {"convert", "good.rtf"}, 0, {}, {summaryMark}, {"good.html"}, {}},
         {"single failure exits with its status",
-         {"convert", "open.rtf"},
+         {"convert", "--profile", "legacy", "open.rtf"},
          3,
          {"qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n"},
          {summaryMark},
@@ -161,7 +165,7 @@ TEST(QrvlTool, ConvertsAndReports) {
          {"good.html", "also.html"},
          {}},
         {"goes on past failures, exits with the first",
-         {"convert", "good.rtf", "extra.rtf", "open.rtf", "also.rtf"},
+         {"convert", "--profile", "legacy", "good.rtf", "extra.rtf", "open.rtf", "also.rtf"},
          1,
          {"qrvl: extra.rtf: StackUnderflow:", "qrvl: open.rtf: UnmatchedBrace:",
           "qrvl: 4 files: 2 converted, 2 failed (1 StackUnderflow, 1 UnmatchedBrace)\n"},
@@ -183,15 +187,21 @@ TEST(QrvlTool, ConvertsAndReports) {
          {},
          {"tree/one.html"}},
         {"recursive into an output folder",
-         {"convert", "-r", "tree", "-o", "out"},
+         {"convert", "--profile", "legacy", "-r", "tree", "-o", "out"},
          3,
          {"qrvl: tree/deep/bad.rtf: UnmatchedBrace:", "qrvl: 3 files: 2 converted, 1 failed (1 UnmatchedBrace)\n"},
          {"readme"},
          {"out/one.html", "out/deep/two.html", "out/deep/bad.html"},
          {"out/readme.html", "tree/one.html"}},
-        {"recursive in place", {"convert", "-r", "tree"}, 3, {}, {}, {"tree/one.html", "tree/deep/two.html"}, {}},
+        {"recursive in place",
+         {"convert", "--profile", "legacy", "-r", "tree"},
+         3,
+         {},
+         {},
+         {"tree/one.html", "tree/deep/two.html"},
+         {}},
         {"parallel jobs give the same result",
-         {"convert", "-j", "3", "good.rtf", "extra.rtf", "open.rtf", "also.rtf", "-o", "par"},
+         {"convert", "--profile", "legacy", "-j", "3", "good.rtf", "extra.rtf", "open.rtf", "also.rtf", "-o", "par"},
          1,
          {"qrvl: extra.rtf: StackUnderflow:", "qrvl: open.rtf: UnmatchedBrace:",
           "qrvl: 4 files: 2 converted, 2 failed (1 StackUnderflow, 1 UnmatchedBrace)\n"},
@@ -199,7 +209,7 @@ TEST(QrvlTool, ConvertsAndReports) {
          {"par/good.html", "par/also.html"},
          {}},
         {"quiet keeps errors only",
-         {"convert", "-q", "good.rtf", "open.rtf"},
+         {"convert", "--profile", "legacy", "-q", "good.rtf", "open.rtf"},
          3,
          {"qrvl: open.rtf: UnmatchedBrace:"},
          {summaryMark},
@@ -270,39 +280,60 @@ std::vector<std::string> SortedLines(const std::string& text) {
     return lines;
 }
 
+// Legacy conversions run in child processes, html5 ones on threads: either
+// way the pages are those of one file at a time. html5 messages come in
+// command-line order, so the whole of stderr is the same too.
 TEST(QrvlTool, ParallelPagesMatchSerialOnes) {
-    TempDir dir;
-    MakeInputs(dir.path());
-    std::vector<std::string> inputs = {"good.rtf", "open.rtf", "extra.rtf", "tree/one.rtf", "tree/deep/bad.rtf"};
-    std::vector<std::string> serial = {"convert", "-q", "-o", "serial"},
-                             parallel = {"convert", "-q", "-j", "4", "-o", "parallel"};
-    serial.insert(serial.end(), inputs.begin(), inputs.end());
-    parallel.insert(parallel.end(), inputs.begin(), inputs.end());
-    ToolRun a = RunQrvl(dir.path(), serial);
-    ToolRun b = RunQrvl(dir.path(), parallel);
-    EXPECT_EQ(3, a.exit); // open.rtf is the first to fail
-    EXPECT_EQ(a.exit, b.exit);
-    EXPECT_EQ(SortedLines(a.err), SortedLines(b.err));
-    for (const char* page : {"good.html", "open.html", "extra.html", "one.html", "bad.html"}) {
-        EXPECT_EQ(ReadFile(dir / "serial" / page), ReadFile(dir / "parallel" / page)) << page;
+    struct ParallelCase {
+        const char* profile;
+        int exit;
+        bool sameOrder;
+    };
+    const ParallelCase cases[] = {{"legacy", 3, false}, {"html5", 10, true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeInputs(dir.path());
+        WriteFile(dir / "pdf.rtf", "%PDF-1.4\n");
+        std::vector<std::string> inputs = {"good.rtf",     "open.rtf",          "extra.rtf", "pdf.rtf",
+                                           "tree/one.rtf", "tree/deep/bad.rtf", "also.rtf"};
+        std::vector<std::string> serial = {"convert", "--profile", c.profile, "-o", "serial"},
+                                 parallel = {"convert", "--profile", c.profile, "-j", "4", "-o", "parallel"};
+        serial.insert(serial.end(), inputs.begin(), inputs.end());
+        parallel.insert(parallel.end(), inputs.begin(), inputs.end());
+        ToolRun a = RunQrvl(dir.path(), serial);
+        ToolRun b = RunQrvl(dir.path(), parallel);
+        EXPECT_EQ(c.exit, a.exit) << c.profile << "\n" << a.err; // the first to fail
+        EXPECT_EQ(a.exit, b.exit) << c.profile;
+        if (c.sameOrder) {
+            EXPECT_EQ(a.err, b.err) << c.profile;
+        } else {
+            EXPECT_EQ(SortedLines(a.err), SortedLines(b.err)) << c.profile;
+        }
+        for (const char* page : {"good.html", "open.html", "extra.html", "one.html", "bad.html", "also.html"}) {
+            EXPECT_TRUE(fs::exists(dir / "serial" / page)) << c.profile << ": " << page;
+            EXPECT_EQ(ReadFile(dir / "serial" / page), ReadFile(dir / "parallel" / page)) << c.profile << ": " << page;
+        }
     }
 }
 
 TEST(QrvlTool, ProgressLineOnlyOnATerminal) {
     TempDir dir;
     MakeInputs(dir.path());
+    // tree/deep/bad.rtf is repaired: a warning, and the run succeeds.
     ToolRun tty = RunQrvlOnTerminal(dir.path(), {"convert", "-r", "tree", "good.rtf"});
-    EXPECT_EQ(3, tty.exit) << tty.err;
+    EXPECT_EQ(0, tty.exit) << tty.err;
     EXPECT_NE(std::string::npos, tty.err.find("\r\033[Kqrvl: 1/4 files, ")) << tty.err;
     EXPECT_NE(std::string::npos, tty.err.find("/s")) << tty.err;
-    EXPECT_NE(std::string::npos, tty.err.find("qrvl: 4 files: 3 converted, 1 failed")) << tty.err;
+    EXPECT_NE(std::string::npos, tty.err.find("qrvl: tree/deep/bad.rtf: warning: UnmatchedBrace:")) << tty.err;
+    EXPECT_NE(std::string::npos, tty.err.find("qrvl: 4 files: 4 converted (1 with repairs), 0 failed")) << tty.err;
 
     ToolRun quiet = RunQrvlOnTerminal(dir.path(), {"convert", "-q", "-r", "tree", "good.rtf"});
-    EXPECT_EQ(3, quiet.exit);
-    EXPECT_EQ(std::string::npos, quiet.err.find("files")) << quiet.err;
+    EXPECT_EQ(0, quiet.exit);
+    EXPECT_EQ("", quiet.err);
 
-    ToolRun pipe = RunQrvl(dir.path(), {"convert", "-r", "tree", "good.rtf"});
+    ToolRun pipe = RunQrvl(dir.path(), {"convert", "--profile", "legacy", "-r", "tree", "good.rtf"});
     EXPECT_EQ(3, pipe.exit);
+    EXPECT_NE(std::string::npos, pipe.err.find("qrvl: 4 files: 3 converted, 1 failed")) << pipe.err;
     EXPECT_EQ(std::string::npos, pipe.err.find("/4 files")) << pipe.err;
     EXPECT_EQ(std::string::npos, pipe.err.find('\033')) << pipe.err;
 }
@@ -400,22 +431,22 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
          {}},
         {"second file for lines", {"lines", "a", "b"}, 64, "qrvl: lines takes one file" + see, {}},
         {"stray closing brace",
-         {"convert", "extra.rtf"},
+         {"convert", "--profile", "legacy", "extra.rtf"},
          1,
          "qrvl: extra.rtf: StackUnderflow: a closing brace has no open group\n",
          {}},
         {"group left open",
-         {"convert", "open.rtf"},
+         {"convert", "--profile", "legacy", "open.rtf"},
          3,
          "qrvl: open.rtf: UnmatchedBrace: the input ended with groups still open\n",
          {}},
         {"bad hex digit",
-         {"convert", "hex.rtf"},
+         {"convert", "--profile", "legacy", "hex.rtf"},
          4,
          "qrvl: hex.rtf: InvalidHex: a \\' escape is followed by a byte that is not a hex digit\n",
          {}},
         {"input ends after a backslash",
-         {"convert", "eof.rtf"},
+         {"convert", "--profile", "legacy", "eof.rtf"},
          7,
          "qrvl: eof.rtf: EndOfFile: the input ended inside a control word\n",
          {}},
@@ -443,12 +474,12 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
          {"lines", "many.txt"},
          74,
          "qrvl: cannot write to standard output\n",
-         {"/dev/full", 0}},
+         {.stdoutTo = "/dev/full", .addressSpace = 0, .stdinFrom = ""}},
         {"out of memory",
-         {"convert", "deep.rtf"},
+         {"convert", "--profile", "legacy", "deep.rtf"},
          2,
          "qrvl: deep.rtf: StackOverflow: out of memory\n",
-         {nullptr, 64u << 20}},
+         {.stdoutTo = nullptr, .addressSpace = 64u << 20, .stdinFrom = ""}},
     };
     TempDir dir;
     MakeInputs(dir.path());
@@ -471,6 +502,391 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
         ToolRun run = RunQrvl(dir.path(), c.args, c.setup);
         EXPECT_EQ(c.exit, run.exit) << c.name;
         EXPECT_TRUE(c.line == run.err) << c.name << ": stderr was\n" << run.err.substr(0, 300);
+    }
+}
+
+// ---- The html5 face: profiles, formats, options, standard streams, faults.
+
+constexpr const char* Doc = "{\\rtf1\\ansi{\\header Head line\\par}\\pard Caf\\'e9 {\\b bold}\\par}";
+// A mail body that wraps its sender's HTML: an event handler and a remote
+// image, which the default page leaves out.
+constexpr const char* Mail =
+    "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag19 <html>}{\\*\\htmltag50 <body>}"
+    "{\\*\\htmltag84 <p onclick=\"go()\">}Hello{\\*\\htmltag84 <img src=\"https://example.com/t.png\" alt=\"t\">}"
+    "{\\*\\htmltag84 </p>}{\\*\\htmltag59 </body>}{\\*\\htmltag27 </html>}}";
+
+int QRVL_LIB_CALL Append(const char* data, std::size_t size, void* user) {
+    static_cast<std::string*>(user)->append(data, size);
+    return 0;
+}
+
+struct LibraryRun {
+    int status = -1;
+    std::string bytes;
+    qrvl_result result = QRVL_RESULT_INIT;
+};
+
+// What libqrvl itself makes of rtf with these options.
+LibraryRun Library(const std::string& rtf, int profile, int format, unsigned flags) {
+    qrvl_options options = QRVL_OPTIONS_INIT;
+    options.profile = profile;
+    options.format = format;
+    options.flags = flags;
+    LibraryRun run;
+    run.status = qrvl_convert_memory(rtf.data(), rtf.size(), Append, &run.bytes, &options, &run.result);
+    return run;
+}
+
+void MakeHtml5Inputs(const fs::path& dir) {
+    MakeInputs(dir);
+    WriteFile(dir / "doc.rtf", Doc);
+    WriteFile(dir / "mail.rtf", Mail);
+    WriteFile(dir / "body.bin", mail::CompressRtf(Mail));
+    WriteFile(dir / "-", Doc); // a file named "-"
+}
+
+// Every file under dir, relative, sorted.
+std::vector<std::string> FilesUnder(const fs::path& dir) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(dir).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct BytesCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* output; // the file written
+    const char* source; // the RTF file the library converts for comparison
+    int profile;
+    int format;
+    unsigned flags;
+    bool changes; // the bytes differ from the default page of source
+};
+
+TEST(QrvlTool, ConvertWritesWhatTheLibraryWrites) {
+    constexpr int H5 = QRVL_PROFILE_HTML5, Legacy = QRVL_PROFILE_LEGACY;
+    constexpr int Html = QRVL_FORMAT_HTML, Text = QRVL_FORMAT_TEXT;
+    const BytesCase cases[] = {
+        {"html5 is the default", {"doc.rtf"}, "doc.html", "doc.rtf", H5, Html, 0, false},
+        {"html5 and html named",
+         {"--profile", "html5", "--to", "html", "doc.rtf"},
+         "doc.html",
+         "doc.rtf",
+         H5,
+         Html,
+         0,
+         false},
+        {"legacy page", {"--profile", "legacy", "doc.rtf"}, "doc.html", "doc.rtf", Legacy, Html, 0, true},
+        {"legacy with --to html",
+         {"--to", "html", "--profile=legacy", "doc.rtf"},
+         "doc.html",
+         "doc.rtf",
+         Legacy,
+         Html,
+         0,
+         true},
+        {"text", {"--to", "text", "doc.rtf"}, "doc.txt", "doc.rtf", H5, Text, 0, true},
+        {"text, two names", {"--to=text", "doc.rtf", "out/notes.TXT"}, "out/notes.TXT", "doc.rtf", H5, Text, 0, true},
+        {"fragment", {"--fragment", "doc.rtf"}, "doc.html", "doc.rtf", H5, Html, QRVL_FLAG_FRAGMENT, true},
+        {"headers kept", {"--keep-headers", "doc.rtf"}, "doc.html", "doc.rtf", H5, Html, QRVL_FLAG_KEEP_HEADERS, true},
+        {"strict on a sound file",
+         {"--strict", "doc.rtf", "page.htm"},
+         "page.htm",
+         "doc.rtf",
+         H5,
+         Html,
+         QRVL_FLAG_STRICT,
+         false},
+        {"mail body", {"mail.rtf"}, "mail.html", "mail.rtf", H5, Html, 0, false},
+        {"mail body raw", {"--raw-html", "mail.rtf"}, "mail.html", "mail.rtf", H5, Html, QRVL_FLAG_RAW_HTML, true},
+        {"mail body with remote images",
+         {"--remote-images", "mail.rtf"},
+         "mail.html",
+         "mail.rtf",
+         H5,
+         Html,
+         QRVL_FLAG_REMOTE_IMAGES,
+         true},
+        {"mail body as text", {"--to", "text", "mail.rtf"}, "mail.txt", "mail.rtf", H5, Text, 0, true},
+        {"compressed mail body", {"body.bin"}, "body.html", "mail.rtf", H5, Html, 0, false},
+        {"compressed mail body as text", {"--to", "text", "body.bin"}, "body.txt", "mail.rtf", H5, Text, 0, true},
+        {"a file named -", {"./-"}, "-.html", "-", H5, Html, 0, false},
+        {"a file named - after --", {"--", "./-", "-.htm"}, "-.htm", "-", H5, Html, 0, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeHtml5Inputs(dir.path());
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun run = RunQrvl(dir.path(), args);
+        EXPECT_EQ(0, run.exit) << c.name << "\n" << run.err;
+        EXPECT_EQ("", run.err) << c.name;
+        EXPECT_EQ("", run.out) << c.name;
+        const std::string rtf = ReadFile(dir / c.source);
+        LibraryRun expected = Library(rtf, c.profile, c.format, c.flags);
+        ASSERT_EQ(QRVL_OK, expected.status) << c.name;
+        ASSERT_TRUE(fs::exists(dir / c.output)) << c.name << ": no " << c.output;
+        std::string got = ReadFile(dir / c.output);
+        EXPECT_FALSE(got.empty()) << c.name;
+        EXPECT_EQ(expected.bytes, got) << c.name;
+        std::string plain = Library(rtf, H5, Html, 0).bytes;
+        EXPECT_EQ(c.changes, got != plain) << c.name << ": the option did not reach the library, or did too much";
+        // Only the one output is new: no temporary file is left.
+        std::vector<std::string> before;
+        {
+            TempDir fresh;
+            MakeHtml5Inputs(fresh.path());
+            before = FilesUnder(fresh.path());
+        }
+        before.push_back(fs::path(c.output).string());
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(before, FilesUnder(dir.path())) << c.name;
+    }
+    // The html5 page is not the legacy one, and the text has no markup.
+    EXPECT_EQ(0u, Library(Doc, H5, Html, 0).bytes.rfind("<!DOCTYPE html>", 0));
+    EXPECT_EQ(std::string::npos, Library(Doc, H5, Text, 0).bytes.find('<'));
+}
+
+struct StreamCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* stdinFrom; // "" for none
+    int exit;
+    const char* source; // what the library converts for the expected bytes
+    unsigned flags;
+    int profile;
+    int format;
+    const char* output; // nullptr: the bytes go to stdout; else to this file
+};
+
+TEST(QrvlTool, DashIsStandardInputOrOutput) {
+    constexpr int H5 = QRVL_PROFILE_HTML5, Legacy = QRVL_PROFILE_LEGACY;
+    constexpr int Html = QRVL_FORMAT_HTML, Text = QRVL_FORMAT_TEXT;
+    const StreamCase cases[] = {
+        {"- reads stdin and writes stdout", {"-"}, "doc.rtf", 0, "doc.rtf", 0, H5, Html, nullptr},
+        {"a file to stdout", {"doc.rtf", "-"}, "", 0, "doc.rtf", 0, H5, Html, nullptr},
+        {"stdin to a file", {"-", "piped.html"}, "doc.rtf", 0, "doc.rtf", 0, H5, Html, "piped.html"},
+        {"text to stdout", {"--to", "text", "-"}, "doc.rtf", 0, "doc.rtf", 0, H5, Text, nullptr},
+        {"legacy through the pipes", {"--profile", "legacy", "-"}, "doc.rtf", 0, "doc.rtf", 0, Legacy, Html, nullptr},
+        {"legacy stdin to a file",
+         {"--profile", "legacy", "-", "p.html"},
+         "doc.rtf",
+         0,
+         "doc.rtf",
+         0,
+         Legacy,
+         Html,
+         "p.html"},
+        {"compressed body on stdin", {"-"}, "body.bin", 0, "mail.rtf", 0, H5, Html, nullptr},
+        {"raw mail body to stdout",
+         {"--raw-html", "mail.rtf", "-"},
+         "",
+         0,
+         "mail.rtf",
+         QRVL_FLAG_RAW_HTML,
+         H5,
+         Html,
+         nullptr},
+        {"the file named - is not stdin", {"./-", "-"}, "mail.rtf", 0, "-", 0, H5, Html, nullptr},
+        {"a repaired file to stdout", {"open.rtf", "-"}, "", 0, "open.rtf", 0, H5, Html, nullptr},
+        {"strict failure writes nothing", {"--strict", "-"}, "open.rtf", 3, nullptr, 0, H5, Html, nullptr},
+        {"strict failure from a file writes nothing",
+         {"--strict", "open.rtf", "-"},
+         "",
+         3,
+         nullptr,
+         0,
+         H5,
+         Html,
+         nullptr},
+        {"refused input writes nothing", {"-"}, "tree/readme.txt", 10, nullptr, 0, H5, Html, nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeHtml5Inputs(dir.path());
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunSetup setup;
+        setup.stdinFrom = c.stdinFrom;
+        ToolRun run = RunQrvl(dir.path(), args, setup);
+        EXPECT_EQ(c.exit, run.exit) << c.name << "\n" << run.err;
+        if (c.source == nullptr) {
+            EXPECT_EQ("", run.out) << c.name;
+            EXPECT_NE("", run.err) << c.name;
+            continue;
+        }
+        LibraryRun expected = Library(ReadFile(dir / c.source), c.profile, c.format, c.flags);
+        ASSERT_EQ(QRVL_OK, expected.status) << c.name;
+        if (c.output == nullptr) {
+            EXPECT_EQ(expected.bytes, run.out) << c.name;
+        } else {
+            EXPECT_EQ("", run.out) << c.name;
+            EXPECT_EQ(expected.bytes, ReadFile(dir / c.output)) << c.name;
+        }
+    }
+}
+
+// "qrvl: FILE: warning: Name: sentence (at byte N; K faults repaired)\n",
+// from what the library reports about rtf.
+std::string WarningLine(const std::string& file, const std::string& rtf, int fault) {
+    LibraryRun lib = Library(rtf, QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0);
+    EXPECT_EQ(QRVL_OK, lib.status) << file;
+    EXPECT_EQ(fault, lib.result.first_fault) << file;
+    EXPECT_NE(std::string(""), lib.result.first_fault_message) << file;
+    return "qrvl: " + file + ": warning: " + qrvl_status_name(fault) + ": " + lib.result.first_fault_message +
+           " (at byte " + std::to_string(lib.result.first_fault_offset) + "; " + std::to_string(lib.result.repairs) +
+           (lib.result.repairs == 1 ? " fault" : " faults") + " repaired)\n";
+}
+
+// The line of --strict: the fault that failed, where it is.
+std::string StrictLine(const std::string& file, const std::string& rtf) {
+    LibraryRun lib = Library(rtf, QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, QRVL_FLAG_STRICT);
+    return "qrvl: " + file + ": " + qrvl_status_name(lib.status) + ": " + lib.result.first_fault_message +
+           " (at byte " + std::to_string(lib.result.first_fault_offset) + ")\n";
+}
+
+TEST(QrvlTool, FaultsWarnRefusalsFailStrictLeavesNothing) {
+    const std::string openLine = WarningLine("open.rtf", Open, QRVL_UNMATCHED_BRACE);
+    const std::string extraLine = WarningLine("extra.rtf", Extra, QRVL_STACK_UNDERFLOW);
+    struct FaultCase {
+        const char* name;
+        std::vector<std::string> args;
+        int exit;
+        std::string err; // the whole of stderr; a prefix when it ends in "..."
+        std::vector<std::string> pages;
+        std::vector<std::string> noPages;
+    };
+    const FaultCase cases[] = {
+        {"a repaired fault warns and succeeds", {"open.rtf"}, 0, openLine, {"open.html"}, {}},
+        {"one line per file, in order",
+         {"-j", "2", "extra.rtf", "good.rtf", "open.rtf"},
+         0,
+         extraLine + openLine + "qrvl: 3 files: 3 converted (2 with repairs), 0 failed\n",
+         {"extra.html", "good.html", "open.html"},
+         {}},
+        {"-q keeps warnings out", {"-q", "open.rtf", "good.rtf"}, 0, "", {"open.html", "good.html"}, {}},
+        {"strict fails on the first fault",
+         {"--strict", "open.rtf"},
+         3,
+         StrictLine("open.rtf", Open),
+         {},
+         {"open.html"}},
+        {"strict in a batch",
+         {"--strict", "good.rtf", "extra.rtf"},
+         1,
+         StrictLine("extra.rtf", Extra) + "qrvl: 2 files: 1 converted, 1 failed (1 StackUnderflow)\n",
+         {"good.html"},
+         {"extra.html"}},
+        {"strict keeps an earlier page",
+         {"--strict", "open.rtf", "kept.html"},
+         3,
+         StrictLine("open.rtf", Open),
+         {"kept.html"},
+         {}},
+        {"PDF is refused", {"pdf.rtf"}, 10, "qrvl: pdf.rtf: NotRtf: the input is not RTF\n", {}, {"pdf.html"}},
+        {"ZIP is refused", {"zip.rtf"}, 10, "qrvl: zip.rtf: NotRtf: the input is not RTF\n", {}, {"zip.html"}},
+        {"text that is not RTF is refused",
+         {"--to", "text", "tree/readme.txt", "-"},
+         10,
+         "qrvl: tree/readme.txt: NotRtf: the input is not RTF\n",
+         {},
+         {}},
+        {"a Compound File is refused", {"doc.msg"}, 26, "qrvl: doc.msg: CompoundFile: ...", {}, {"doc.html"}},
+        {"TNEF is refused", {"winmail.dat"}, 27, "qrvl: winmail.dat: Tnef: ...", {}, {"winmail.html"}},
+        {"a refusal does not stop the batch",
+         {"pdf.rtf", "good.rtf"},
+         10,
+         "qrvl: pdf.rtf: NotRtf: the input is not RTF\nqrvl: 2 files: 1 converted, 1 failed (1 NotRtf)\n",
+         {"good.html"},
+         {"pdf.html"}},
+        {"a missing input",
+         {"--to", "text", "none.rtf"},
+         8,
+         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading\n",
+         {},
+         {"none.txt"}},
+        {"a page never replaces its input",
+         {"--to", "text", "tree/readme.txt"},
+         9,
+         "qrvl: tree/readme.txt: OutputOpenFailed: the output would replace the input\n",
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeHtml5Inputs(dir.path());
+        WriteFile(dir / "pdf.rtf", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj {\\rtf1 x}");
+        WriteFile(dir / "zip.rtf", std::string("PK\x03\x04\x14\0\0\0", 8) + "{\\rtf1 x}");
+        WriteFile(dir / "doc.msg", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'));
+        WriteFile(dir / "winmail.dat", std::string("\x78\x9F\x3E\x22\x01\x00", 6) + std::string(64, '\0'));
+        WriteFile(dir / "kept.html", "earlier page");
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto before = FilesUnder(dir.path());
+        ToolRun run = RunQrvl(dir.path(), args);
+        EXPECT_EQ(c.exit, run.exit) << c.name << "\n" << run.err;
+        if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0) {
+            std::string prefix = c.err.substr(0, c.err.size() - 3);
+            EXPECT_EQ(0u, run.err.rfind(prefix, 0)) << c.name << ": stderr was\n" << run.err;
+            EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << c.name << ": " << run.err;
+            EXPECT_NE(std::string::npos, run.err.find("RTF")) << c.name << ": " << run.err;
+        } else {
+            EXPECT_EQ(c.err, run.err) << c.name;
+        }
+        for (const auto& p : c.pages) EXPECT_TRUE(fs::exists(dir / p)) << c.name << ": " << p;
+        for (const auto& p : c.noPages) EXPECT_FALSE(fs::exists(dir / p)) << c.name << ": " << p;
+        EXPECT_EQ("earlier page", ReadFile(dir / "kept.html")) << c.name;
+        if (c.exit != 0 && c.pages.empty()) {
+            EXPECT_EQ(before, FilesUnder(dir.path())) << c.name << ": a failure left a file behind";
+        }
+    }
+}
+
+TEST(QrvlTool, Html5OptionsAndNamesAreCheckedFirst) {
+    const std::string see = " (see 'qrvl --help')\n";
+    const std::string legacyOnly = " needs the html5 profile: --profile legacy writes qrvl0032's page only" + see;
+    struct UsageCase {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const UsageCase cases[] = {
+        {{"--profile", "legacy", "--to", "text", "doc.rtf"}, "qrvl: --to text" + legacyOnly},
+        {{"--fragment", "--profile", "legacy", "doc.rtf"}, "qrvl: --fragment" + legacyOnly},
+        {{"--profile", "legacy", "--strict", "doc.rtf"}, "qrvl: --strict" + legacyOnly},
+        {{"--profile", "legacy", "--keep-headers", "doc.rtf"}, "qrvl: --keep-headers" + legacyOnly},
+        {{"--profile", "legacy", "--raw-html", "doc.rtf"}, "qrvl: --raw-html" + legacyOnly},
+        {{"--remote-images", "--profile", "legacy", "doc.rtf"}, "qrvl: --remote-images" + legacyOnly},
+        {{"--profile", "html4", "doc.rtf"}, "qrvl: --profile needs html5 or legacy" + see},
+        {{"--to", "pdf", "doc.rtf"}, "qrvl: --to needs html or text" + see},
+        {{"--fragment=yes", "doc.rtf"}, "qrvl: unknown option '--fragment=yes'" + see},
+        {{"doc.rtf", "doc.txt"},
+         "qrvl: 'doc.txt' is no name for a page: the output ends in .html or .htm, or is - for standard output "
+         "(--to text writes .txt)" +
+             see},
+        {{"--to", "text", "doc.rtf", "doc.HTML"},
+         "qrvl: 'doc.HTML' is no name for text: with --to text the output ends in .txt, or is - for standard output" +
+             see},
+        {{"-", "doc.rtf", "also.rtf"}, "qrvl: - (standard input) is converted alone: qrvl convert - [OUTPUT]" + see},
+        {{"doc.rtf", "-", "also.rtf"}, "qrvl: - (standard input) is converted alone: qrvl convert - [OUTPUT]" + see},
+        {{"-r", "-"}, "qrvl: - (standard input) is converted alone: qrvl convert - [OUTPUT]" + see},
+        {{"-o", "out", "-"}, "qrvl: - (standard input) has no name to write into -o: qrvl convert - OUTPUT.html" + see},
+        {{"--to", "text", "-o", "out", "-"},
+         "qrvl: - (standard input) has no name to write into -o: qrvl convert - OUTPUT.txt" + see},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeHtml5Inputs(dir.path());
+        auto before = FilesUnder(dir.path());
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun run = RunQrvl(dir.path(), args);
+        std::string label = ::testing::PrintToString(c.args);
+        EXPECT_EQ(64, run.exit) << label;
+        EXPECT_EQ(c.err, run.err) << label;
+        EXPECT_EQ("", run.out) << label;
+        EXPECT_EQ(before, FilesUnder(dir.path())) << label << ": a usage error wrote a file";
     }
 }
 

@@ -1,0 +1,198 @@
+#include "convert_file.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "textio/file_open.h"
+
+namespace qrvl::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Output is buffered in blocks of this size; the library hands over many
+// small pieces.
+constexpr std::size_t FileBufferSize = 64 * 1024;
+
+long long QRVL_LIB_CALL ReadFromFile(void* buffer, std::size_t size, void* user) {
+    auto* file = static_cast<std::FILE*>(user);
+    std::size_t got = std::fread(buffer, 1, size, file);
+    if (got == 0 && std::ferror(file) != 0) return -1;
+    return static_cast<long long>(got);
+}
+
+// Where the output goes: a file, or memory until the conversion has
+// succeeded (--strict to standard output, which cannot be taken back).
+struct Sink {
+    std::FILE* file = nullptr;
+    bool hold = false;
+    std::string held;
+};
+
+int QRVL_LIB_CALL WriteToSink(const char* data, std::size_t size, void* user) {
+    auto& sink = *static_cast<Sink*>(user);
+    if (sink.hold) {
+        sink.held.append(data, size);
+        return 0;
+    }
+    return std::fwrite(data, 1, size, sink.file) == size ? 0 : 1;
+}
+
+FileResult ResultOf(const qrvl_result& r) {
+    FileResult result;
+    result.status = r.status;
+    result.repairs = r.repairs;
+    result.firstFault = r.first_fault;
+    result.firstFaultOffset = r.first_fault_offset;
+    if (r.first_fault_message != nullptr) result.message = r.first_fault_message;
+    return result;
+}
+
+FileResult Failure(int status, std::string reason = {}) {
+    FileResult result;
+    result.status = status;
+    result.reason = std::move(reason);
+    return result;
+}
+
+FileResult ConvertStream(std::FILE* in, Sink& sink, const qrvl_options& options) {
+    qrvl_result r = QRVL_RESULT_INIT;
+    qrvl_convert_stream(ReadFromFile, in, WriteToSink, &sink, &options, &r);
+    return ResultOf(r);
+}
+
+void MakeOutputFolder(const std::string& output) {
+    std::error_code ec;
+    auto parent = fs::path(output).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+}
+
+void BinaryMode([[maybe_unused]] std::FILE* stream) {
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+}
+
+int ProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// A name beside target that no file has: hidden, with this process's id and
+// a number of its own, so parallel conversions never share one.
+std::string TemporaryName(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    for (;;) {
+        std::string name = ".";
+        name.append(target.filename().string()).append(".qrvl-").append(std::to_string(ProcessId()));
+        name.append("-").append(std::to_string(counter++)).append(".tmp");
+        fs::path path = target.parent_path() / name;
+        if (!fs::exists(fs::symlink_status(path, ec))) return path.string();
+    }
+}
+
+// Runs convert (which writes the path it is given) for target: into a
+// temporary file that replaces target only when the conversion succeeds. A
+// target that exists and is no regular file (a device such as /dev/null)
+// is written in place; a link to a file keeps being one (the file it points
+// to is replaced).
+template <typename Convert>
+FileResult WriteThroughTemporary(const std::string& target, Convert convert) {
+    std::error_code ec;
+    fs::path path(target);
+    fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return convert(target);
+    fs::path final = path;
+    if (fs::exists(status) && fs::is_symlink(fs::symlink_status(path, ec))) {
+        fs::path resolved = fs::canonical(path, ec);
+        if (!ec) final = resolved;
+    }
+    std::string temporary = TemporaryName(final);
+    FileResult result = convert(temporary);
+    if (result.status == QRVL_OK) {
+        fs::rename(temporary, final, ec);
+        if (ec) result = Failure(QRVL_OUTPUT_OPEN_FAILED);
+    }
+    if (result.status != QRVL_OK) fs::remove(temporary, ec);
+    return result;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+// To standard output: the input file or standard input through a stream.
+FileResult ConvertToStandardOutput(const PlannedFile& file, const qrvl_options& options) {
+    bool fromStandardInput = file.input == StandardStream;
+    std::FILE* in = fromStandardInput ? stdin : OpenInputFile(file.input.c_str());
+    if (in == nullptr) return Failure(QRVL_INPUT_OPEN_FAILED);
+    if (fromStandardInput) BinaryMode(stdin);
+    BinaryMode(stdout);
+    Sink sink;
+    sink.file = stdout;
+    sink.hold = (options.flags & QRVL_FLAG_STRICT) != 0;
+    FileResult result = ConvertStream(in, sink, options);
+    if (!fromStandardInput) std::fclose(in);
+    if (result.status == QRVL_READ_FAILED && fromStandardInput)
+        return Failure(QRVL_READ_FAILED, "standard input cannot be read");
+    if (result.status == QRVL_OK && !sink.held.empty() &&
+        std::fwrite(sink.held.data(), 1, sink.held.size(), stdout) != sink.held.size())
+        result.status = QRVL_WRITE_FAILED;
+    if (std::fflush(stdout) != 0 && result.status == QRVL_OK) result.status = QRVL_WRITE_FAILED;
+    if (result.status == QRVL_WRITE_FAILED) return Failure(QRVL_WRITE_FAILED, "standard output cannot be written");
+    return result;
+}
+
+// From standard input into the file at path.
+FileResult ConvertStandardInputTo(const std::string& path, const qrvl_options& options) {
+    std::FILE* out = OpenOutputFile(path.c_str());
+    if (out == nullptr) return Failure(QRVL_OUTPUT_OPEN_FAILED);
+    std::setvbuf(out, nullptr, _IOFBF, FileBufferSize);
+    BinaryMode(stdin);
+    Sink sink;
+    sink.file = out;
+    FileResult result = ConvertStream(stdin, sink, options);
+    if (result.status == QRVL_WRITE_FAILED) result.status = QRVL_OUTPUT_OPEN_FAILED;
+    if (std::fclose(out) != 0 && result.status == QRVL_OK) result.status = QRVL_OUTPUT_OPEN_FAILED;
+    if (result.status == QRVL_READ_FAILED) return Failure(QRVL_READ_FAILED, "standard input cannot be read");
+    return result;
+}
+
+} // namespace
+
+FileResult ConvertFile(const PlannedFile& file, const qrvl_options& options) {
+    if (file.output == StandardStream) return ConvertToStandardOutput(file, options);
+    MakeOutputFolder(file.output);
+    bool fromStandardInput = file.input == StandardStream;
+    auto convert = [&](const std::string& path) {
+        if (fromStandardInput) return ConvertStandardInputTo(path, options);
+        qrvl_result r = QRVL_RESULT_INIT;
+        qrvl_convert_file(file.input.c_str(), path.c_str(), &options, &r);
+        return ResultOf(r);
+    };
+    // The legacy page is written in place, as qrvl0032 writes it (its
+    // library refuses to write over the input itself).
+    if (options.profile == QRVL_PROFILE_LEGACY) return convert(file.output);
+    if (!fromStandardInput && SameFile(file.input, file.output))
+        return Failure(QRVL_OUTPUT_OPEN_FAILED, "the output would replace the input");
+    return WriteThroughTemporary(file.output, convert);
+}
+
+} // namespace qrvl::cli
