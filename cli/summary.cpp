@@ -35,14 +35,16 @@ std::string Count(unsigned long long n, const char* one, const char* many) {
     return std::to_string(n).append(" ").append(n == 1 ? one : many);
 }
 
-// "UnmatchedBrace: the input ended with groups still open" for the fault
-// or refusal of status, with the library's own sentence when it has one.
-std::string Described(int status, const FileResult& result) {
+// "UnmatchedBrace: the input ended with groups still open" for status. The
+// library's own sentence about the first fault says how it was repaired (a
+// warning) or what a refused input is; a fault that failed the file is
+// told by its status's text.
+std::string Described(int status, const FileResult& result, bool repaired) {
     std::string text = qrvl_status_name(status);
     text.append(": ");
     if (!result.reason.empty()) return text.append(result.reason);
-    if (result.firstFault == status && !result.message.empty()) return text.append(result.message);
-    return text.append(qrvl_status_text(status));
+    bool own = result.firstFault == status && !result.message.empty() && (repaired || !IsFaultInInput(status));
+    return text.append(own ? result.message : qrvl_status_text(status));
 }
 
 } // namespace
@@ -55,13 +57,13 @@ std::string FileLine(const PlannedFile& file, const FileResult& result) {
         return line.append("the conversion process died of signal ").append(std::to_string(result.signal)).append("\n");
     }
     if (result.status != QRVL_OK) {
-        line.append(Described(result.status, result));
+        line.append(Described(result.status, result, false));
         if (result.firstFault == result.status && result.reason.empty() && IsFaultInInput(result.status))
             line.append(" (at byte ").append(std::to_string(result.firstFaultOffset)).append(")");
         return line.append("\n");
     }
     if (result.repairs == 0 || result.firstFault == 0) return {};
-    line.append("warning: ").append(Described(result.firstFault, result)).append(" (");
+    line.append("warning: ").append(Described(result.firstFault, result, true)).append(" (");
     if (IsFaultInInput(result.firstFault))
         line.append("at byte ").append(std::to_string(result.firstFaultOffset)).append("; ");
     return line.append(Count(result.repairs, "fault", "faults")).append(" repaired)\n");

@@ -347,7 +347,7 @@ TEST(FileLine, OneLinePerFailureOrWarning) {
         {{&piped, one},
          "qrvl: standard input: warning: BadNumber: a control word has a malformed number (at byte 120; 1 fault "
          "repaired)\n"},
-        {{&file, strict}, "qrvl: a.rtf: BadNumber: a number is malformed (at byte 120)\n"},
+        {{&file, strict}, "qrvl: a.rtf: BadNumber: a control word has a malformed number (at byte 120)\n"},
         {{&file, refused}, "qrvl: a.rtf: CompoundFile: an Outlook message (.msg)\n"},
         {{&file, reason}, "qrvl: a.rtf: OutputOpenFailed: the output would replace the input\n"},
         {{&file, legacy}, "qrvl: a.rtf: UnmatchedBrace: the input ended with groups still open\n"},

@@ -740,11 +740,13 @@ std::string WarningLine(const std::string& file, const std::string& rtf, int fau
            (lib.result.repairs == 1 ? " fault" : " faults") + " repaired)\n";
 }
 
-// The line of --strict: the fault that failed, where it is.
+// The line of --strict: the fault that failed, told by its status's text,
+// and where it is.
 std::string StrictLine(const std::string& file, const std::string& rtf) {
     LibraryRun lib = Library(rtf, QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, QRVL_FLAG_STRICT);
-    return "qrvl: " + file + ": " + qrvl_status_name(lib.status) + ": " + lib.result.first_fault_message +
-           " (at byte " + std::to_string(lib.result.first_fault_offset) + ")\n";
+    EXPECT_EQ(lib.status, lib.result.first_fault) << file;
+    return "qrvl: " + file + ": " + qrvl_status_name(lib.status) + ": " + qrvl_status_text(lib.status) + " (at byte " +
+           std::to_string(lib.result.first_fault_offset) + ")\n";
 }
 
 TEST(QrvlTool, FaultsWarnRefusalsFailStrictLeavesNothing) {

@@ -113,8 +113,11 @@ test "$(pkg-config --modversion qrvl)" = "$(sed -n 's/^#define QRVL_LIB_VERSION_
 for f in /usr/include/qrvl.h /usr/include/qrvl0032.h; do test -f $f || { echo "the .deb installed no $f"; exit 1; }; done
 multiarch_libdir=$(dirname "$(dpkg -L qrvl0032 | grep '/libqrvl.so.1$')")
 test -e "$multiarch_libdir/libqrvl0032.so.1" || { echo "the .deb installed no libqrvl0032.so.1"; exit 1; }
-qrvl convert $example "$work/deb.html"
+qrvl convert --profile legacy $example "$work/deb.html"
 cmp "$work/deb.html" $expected
+# The installed tool's default is the html5 page of the built one.
+qrvl convert $example "$work/deb5.html"
+cmp "$work/deb5.html" <("$build/qrvl" convert $example -)
 test -f /usr/share/man/man1/qrvl.1.gz
 consumer_both_ways deb "" "" ""
 libqrvl_both_ways deb "" "" ""
