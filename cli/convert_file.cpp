@@ -93,6 +93,10 @@ int ProcessId() {
 #endif
 }
 
+// The most of the target's name a temporary name repeats: with what is
+// added, it stays within the 255 bytes a file name may have.
+constexpr std::size_t TemporaryStemSize = 200;
+
 // A name beside target that no file has: hidden, with this process's id and
 // a number of its own, so parallel conversions never share one.
 std::string TemporaryName(const fs::path& target) {
@@ -100,7 +104,8 @@ std::string TemporaryName(const fs::path& target) {
     std::error_code ec;
     for (;;) {
         std::string name = ".";
-        name.append(target.filename().string()).append(".qrvl-").append(std::to_string(ProcessId()));
+        name.append(target.filename().string().substr(0, TemporaryStemSize)).append(".qrvl-");
+        name.append(std::to_string(ProcessId()));
         name.append("-").append(std::to_string(counter++)).append(".tmp");
         fs::path path = target.parent_path() / name;
         if (!fs::exists(fs::symlink_status(path, ec))) return path.string();
@@ -110,8 +115,9 @@ std::string TemporaryName(const fs::path& target) {
 // Runs convert (which writes the path it is given) for target: into a
 // temporary file that replaces target only when the conversion succeeds. A
 // target that exists and is no regular file (a device such as /dev/null)
-// is written in place; a link to a file keeps being one (the file it points
-// to is replaced).
+// is written in place, and so is one in a folder where no new file can be
+// made; a link to a file keeps being one (the file it points to is
+// replaced).
 template <typename Convert>
 FileResult WriteThroughTemporary(const std::string& target, Convert convert) {
     std::error_code ec;
@@ -124,6 +130,9 @@ FileResult WriteThroughTemporary(const std::string& target, Convert convert) {
         if (!ec) final = resolved;
     }
     std::string temporary = TemporaryName(final);
+    std::FILE* probe = OpenOutputFile(temporary.c_str());
+    if (probe == nullptr) return convert(target);
+    std::fclose(probe);
     FileResult result = convert(temporary);
     if (result.status == QRVL_OK) {
         fs::rename(temporary, final, ec);

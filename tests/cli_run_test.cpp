@@ -892,5 +892,42 @@ TEST(QrvlTool, Html5OptionsAndNamesAreCheckedFirst) {
     }
 }
 
+// Where the html5 page goes when its name is a link, a device or long: the
+// temporary file that becomes the page never replaces a link, never stands
+// in for a device, and fits in a file name.
+TEST(QrvlTool, Html5OutputIsReplacedOnlyWhenConverted) {
+    TempDir dir;
+    MakeHtml5Inputs(dir.path());
+    const std::string page = Library(Doc, QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0).bytes;
+    fs::create_directories(dir / "real");
+    WriteFile(dir / "real/page.html", "old");
+    fs::create_symlink("real/page.html", dir / "link.html");
+    fs::create_symlink("/dev/null", dir / "null.html");
+    const std::string longName(240, 'n');
+    WriteFile(dir / (longName + ".rtf"), Doc);
+
+    ToolRun failed = RunQrvl(dir.path(), {"convert", "--strict", "open.rtf", "link.html"});
+    EXPECT_EQ(3, failed.exit) << failed.err;
+    EXPECT_EQ("old", ReadFile(dir / "real/page.html"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.html"));
+
+    ToolRun linked = RunQrvl(dir.path(), {"convert", "doc.rtf", "link.html"});
+    EXPECT_EQ(0, linked.exit) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.html"));
+    EXPECT_EQ(page, ReadFile(dir / "real/page.html"));
+
+    ToolRun device = RunQrvl(dir.path(), {"convert", "doc.rtf", "null.html"});
+    EXPECT_EQ(0, device.exit) << device.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "null.html"));
+    EXPECT_TRUE(fs::is_character_file(dir / "null.html"));
+
+    ToolRun longRun = RunQrvl(dir.path(), {"convert", longName + ".rtf"});
+    EXPECT_EQ(0, longRun.exit) << longRun.err;
+    EXPECT_EQ(page, ReadFile(dir / (longName + ".html")));
+
+    for (const auto& name : FilesUnder(dir.path()))
+        EXPECT_EQ(std::string::npos, name.find(".qrvl-")) << "a temporary file was left: " << name;
+}
+
 } // namespace
 } // namespace qrvl::test
