@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace qrvl::html5 {
@@ -19,7 +20,12 @@ enum class BlockKind : unsigned char {
     Footer,    // a page footer (kept on request)
     Table,     // rows of cells
     Row,       // one row of a table
-    Cell,      // one cell of a row; holds paragraphs
+    Cell,      // one cell of a row; holds paragraphs; BlockInfo::colspan, rowspan
+    Heading,   // a paragraph that is a heading; BlockInfo::level 1-6
+    List,      // a list; BlockInfo::ordered, numberType, start, noMarker
+    ListItem,  // one item of a list; holds paragraphs and lists; BlockInfo::value
+    TableHead, // the header rows at the start of a table
+    TableBody, // the other rows of a table that has header rows
 };
 
 enum class SpanKind : unsigned char {
@@ -36,6 +42,35 @@ inline constexpr int SpanKindCount = 7;
 struct BlockInfo {
     bool rtl = false;           // right-to-left paragraph
     const char* lang = nullptr; // BCP 47 tag when it differs from the page's
+    std::string_view id;        // an id for the element (a bookmark starts here)
+    int level = 0;              // Heading: 1-6
+    // List: an <ol> when ordered, with the marker kind '1', 'a', 'A', 'i',
+    // 'I' and the first number; noMarker: the items carry their labels as
+    // text, the list draws none.
+    bool ordered = false;
+    bool noMarker = false;
+    char numberType = '1';
+    std::int32_t start = 1;
+    // ListItem: the item's number when it is not the one after the last.
+    bool hasValue = false;
+    std::int32_t value = 0;
+    // Cell: the grid columns and rows it covers.
+    std::uint32_t colspan = 1, rowspan = 1;
+    std::uint32_t cellIndex = 0; // the reader's number for the cell (tables held until they end)
+};
+
+// A link: a safe address (already checked and encoded) and its tooltip.
+struct LinkInfo {
+    std::string_view href;
+    std::string_view title;
+};
+
+// A footnote or endnote: its number in the document's own format, and the
+// number that makes its ids ("fn.3", "fnref.3"; "en.", "enref." for endnotes).
+struct NoteInfo {
+    bool endnote = false;
+    std::string_view label;
+    std::uint64_t serial = 0;
 };
 
 // What the document says about itself (\info), and its language.
@@ -57,6 +92,16 @@ struct Events {
     void (*leaveSpan)(void* user, SpanKind kind) = nullptr;
     void (*text)(void* user, const char* utf8, std::size_t size) = nullptr;
     void (*lineBreak)(void* user) = nullptr;
+    // Inside a paragraph, around text; never nested, spans nest inside.
+    void (*enterLink)(void* user, const LinkInfo& link) = nullptr;
+    void (*leaveLink)(void* user) = nullptr;
+    // An empty element with an id, inside a paragraph (a bookmark).
+    void (*anchor)(void* user, std::string_view id) = nullptr;
+    // A note's mark in the text, and the mark inside the note that links back.
+    void (*noteRef)(void* user, const NoteInfo& note) = nullptr;
+    void (*noteBackRef)(void* user, const NoteInfo& note) = nullptr;
+    // Just before a note's Note block ends: what the note turned out to be.
+    void (*noteEnd)(void* user, const NoteInfo& note) = nullptr;
 };
 
 } // namespace qrvl::html5

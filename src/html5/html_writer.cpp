@@ -9,7 +9,7 @@ HtmlWriter& Self(void* user) { return *static_cast<HtmlWriter*>(user); }
 
 // The buffer the next markup belongs in: a note's, a header's, or the page.
 std::string& Target(HtmlWriter& w) {
-    if (w.noteDepth > 0) return w.notes;
+    if (w.noteDepth > 0) return w.note;
     if (w.asideDepth > 0) return w.aside;
     return w.out->pending;
 }
@@ -50,14 +50,34 @@ void LeaveDocument(void* user) {
     std::string& out = w.out->pending;
     out += w.aside;
     w.aside.clear();
-    if (!w.notes.empty()) {
+    for (std::string* notes : {&w.footnotes, &w.endnotes}) {
+        if (notes->empty()) continue;
         out += "<section role=\"doc-endnotes\">\n";
-        out += w.notes;
+        out += *notes;
         out += "</section>\n";
-        w.notes.clear();
+        notes->clear();
     }
     if (!w.fragment) out += "</body>\n</html>\n";
     OutputFlush(*w.out);
+}
+
+void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, value);
+    out += '"';
+}
+
+void AppendNumberAttribute(std::string& out, const char* name, long long value) {
+    AppendAttribute(out, name, std::to_string(value));
+}
+
+// The attributes a paragraph or heading carries.
+void AppendBlockAttributes(std::string& out, const BlockInfo& info) {
+    if (!info.id.empty()) AppendAttribute(out, "id", info.id);
+    if (info.rtl) out += " dir=\"rtl\"";
+    if (info.lang) AppendAttribute(out, "lang", info.lang);
 }
 
 void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
@@ -74,20 +94,49 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     switch (kind) {
     case BlockKind::Paragraph:
         out += "<p";
-        if (info.rtl) out += " dir=\"rtl\"";
-        if (info.lang) {
-            out += " lang=\"";
-            AppendEscaped(out, info.lang);
-            out += '"';
-        }
+        AppendBlockAttributes(out, info);
         out += '>';
         break;
-    case BlockKind::Note: out += "<div>\n"; break;
+    case BlockKind::Heading: {
+        const char digit = static_cast<char>('0' + (info.level < 1 ? 1 : info.level > 6 ? 6 : info.level));
+        w.closers.push_back(digit);
+        out += "<h";
+        out += digit;
+        AppendBlockAttributes(out, info);
+        out += '>';
+        break;
+    }
+    case BlockKind::List:
+        if (info.ordered) {
+            w.closers.push_back('o');
+            out += "<ol";
+            if (info.numberType != '1') out += std::string(" type=\"") + info.numberType + '"';
+            if (info.start != 1) AppendNumberAttribute(out, "start", info.start);
+        } else {
+            w.closers.push_back('u');
+            out += "<ul";
+            if (info.noMarker) out += " style=\"list-style-type:none\"";
+        }
+        out += ">\n";
+        break;
+    case BlockKind::ListItem:
+        out += "<li";
+        if (info.hasValue) AppendNumberAttribute(out, "value", info.value);
+        out += '>';
+        break;
+    case BlockKind::TableHead: out += "<thead>\n"; break;
+    case BlockKind::TableBody: out += "<tbody>\n"; break;
+    case BlockKind::Note: break; // wrapped when it ends
     case BlockKind::Header: out += "<header>\n"; break;
     case BlockKind::Footer: out += "<footer>\n"; break;
     case BlockKind::Table: out += "<table>\n"; break;
     case BlockKind::Row: out += "<tr>\n"; break;
-    case BlockKind::Cell: out += "<td>"; break;
+    case BlockKind::Cell:
+        out += "<td";
+        if (info.colspan > 1) AppendNumberAttribute(out, "colspan", info.colspan);
+        if (info.rowspan > 1) AppendNumberAttribute(out, "rowspan", info.rowspan);
+        out += '>';
+        break;
     }
 }
 
@@ -96,7 +145,22 @@ void LeaveBlock(void* user, BlockKind kind) {
     std::string& out = Target(w);
     switch (kind) {
     case BlockKind::Paragraph: out += "</p>\n"; break;
-    case BlockKind::Note: out += "</div>\n"; break;
+    case BlockKind::Heading:
+    case BlockKind::List: {
+        const char closer = w.closers.empty() ? 'u' : w.closers.back();
+        if (!w.closers.empty()) w.closers.pop_back();
+        if (closer == 'o')
+            out += "</ol>\n";
+        else if (closer == 'u')
+            out += "</ul>\n";
+        else
+            out += std::string("</h") + closer + ">\n";
+        break;
+    }
+    case BlockKind::ListItem: out += "</li>\n"; break;
+    case BlockKind::TableHead: out += "</thead>\n"; break;
+    case BlockKind::TableBody: out += "</tbody>\n"; break;
+    case BlockKind::Note: break; // written by NoteEnd
     case BlockKind::Header: out += "</header>\n"; break;
     case BlockKind::Footer: out += "</footer>\n"; break;
     case BlockKind::Table: out += "</table>\n"; break;
@@ -137,6 +201,62 @@ void Text(void* user, const char* utf8, std::size_t size) {
 
 void LineBreak(void* user) { Target(Self(user)) += "<br>\n"; }
 
+void EnterLink(void* user, const LinkInfo& link) {
+    std::string& out = Target(Self(user));
+    out += "<a";
+    AppendAttribute(out, "href", link.href);
+    if (!link.title.empty()) AppendAttribute(out, "title", link.title);
+    out += '>';
+}
+
+void LeaveLink(void* user) { Target(Self(user)) += "</a>"; }
+
+void Anchor(void* user, std::string_view id) {
+    std::string& out = Target(Self(user));
+    out += "<span";
+    AppendAttribute(out, "id", id);
+    out += "></span>";
+}
+
+// "fn.3" / "fnref.3", "en.3" / "enref.3".
+std::string NoteId(const NoteInfo& note, bool ref) {
+    std::string id = note.endnote ? "en" : "fn";
+    if (ref) id += "ref";
+    id += '.';
+    id += std::to_string(note.serial);
+    return id;
+}
+
+void NoteRef(void* user, const NoteInfo& note) {
+    std::string& out = Target(Self(user));
+    out += "<a";
+    AppendAttribute(out, "href", "#" + NoteId(note, false));
+    AppendAttribute(out, "id", NoteId(note, true));
+    out += " role=\"doc-noteref\"><sup>";
+    AppendEscaped(out, note.label);
+    out += "</sup></a>";
+}
+
+void NoteBackRef(void* user, const NoteInfo& note) {
+    std::string& out = Target(Self(user));
+    out += "<a";
+    AppendAttribute(out, "href", "#" + NoteId(note, true));
+    out += " role=\"doc-backlink\">";
+    AppendEscaped(out, note.label);
+    out += "</a>";
+}
+
+void NoteEnd(void* user, const NoteInfo& note) {
+    HtmlWriter& w = Self(user);
+    std::string& notes = note.endnote ? w.endnotes : w.footnotes;
+    notes += "<div";
+    AppendAttribute(notes, "id", NoteId(note, false));
+    notes += ">\n";
+    notes += w.note;
+    notes += "</div>\n";
+    w.note.clear();
+}
+
 } // namespace
 
 Events HtmlWriterEvents(HtmlWriter& writer) {
@@ -150,6 +270,12 @@ Events HtmlWriterEvents(HtmlWriter& writer) {
     e.leaveSpan = LeaveSpan;
     e.text = Text;
     e.lineBreak = LineBreak;
+    e.enterLink = EnterLink;
+    e.leaveLink = LeaveLink;
+    e.anchor = Anchor;
+    e.noteRef = NoteRef;
+    e.noteBackRef = NoteBackRef;
+    e.noteEnd = NoteEnd;
     return e;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "html5/events.h"
 #include "html5/output.h"
@@ -10,12 +11,15 @@ namespace qrvl::html5 {
 
 struct HtmlWriter {
     Output* out = nullptr;
-    bool fragment = false; // the body's content only: no doctype, head or body
-    std::string notes;     // the notes' markup, written at the end of the page
-    std::string aside;     // a header or footer, written after the block it stands in
-    int noteDepth = 0;     // open Note blocks
-    int asideDepth = 0;    // open Header/Footer blocks
-    int mainDepth = 0;     // open blocks of the main text
+    bool fragment = false;     // the body's content only: no doctype, head or body
+    std::string footnotes;     // the footnotes' markup, written at the end of the page
+    std::string endnotes;      // the endnotes' markup, written after the footnotes
+    std::string note;          // the markup of the note being read
+    std::string aside;         // a header or footer, written after the block it stands in
+    int noteDepth = 0;         // open Note blocks
+    int asideDepth = 0;        // open Header/Footer blocks
+    int mainDepth = 0;         // open blocks of the main text
+    std::vector<char> closers; // per open heading or list: its level digit, or 'o'/'u'
 };
 
 // The events that drive the writer; their user pointer is the writer.

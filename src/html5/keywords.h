@@ -21,9 +21,12 @@ enum class Dest : std::uint8_t {
     Footnote, // a note: its text goes to the end of the page
     Header,   // page header: dropped unless headers are kept
     Footer,
-    Keep, // a destination whose text is the document's (\fldrslt, \shptxt...)
-    Upr,  // \upr: its own text is the 8-bit fallback; \ud inside is kept
-    Ud,   // the Unicode branch of \upr
+    Keep,        // a destination whose text is the document's (\fldrslt, \shptxt...)
+    Upr,         // \upr: its own text is the 8-bit fallback; \ud inside is kept
+    Ud,          // the Unicode branch of \upr
+    FieldInst,   // \fldinst: its text is the field's instruction
+    FieldResult, // \fldrslt: the document's text, a link for HYPERLINK
+    Bookmark,    // \bkmkstart: its text names a bookmark
 };
 
 enum class Action : std::uint8_t {
@@ -58,7 +61,13 @@ enum class Action : std::uint8_t {
     Unicode,      // \u
     NoteMark,     // \chftn
     EndnoteFlag,  // \ftnalt
+    Field,        // \field: a field's group
+    NoteFormat,   // value: NoteFormatValue(endnote, NumberFormat)
+    NoteStart,    // \ftnstart (value 0), \aftnstart (value 1)
 };
+
+// The value of a NoteFormat row: which notes, in which format.
+constexpr std::int32_t NoteFormatValue(bool endnote, int format) { return (endnote ? 16 : 0) + format; }
 
 struct Keyword {
     std::string_view name;
@@ -68,9 +77,6 @@ struct Keyword {
 
 // The row for a control word, or nullptr when the reader ignores it.
 const Keyword* FindKeyword(std::string_view name);
-
-// The whole table, for tests and the fuzz dictionary.
-std::span<const Keyword> KeywordTable();
 
 // The whole table, for tests and the fuzz dictionary.
 std::span<const Keyword> KeywordTable();

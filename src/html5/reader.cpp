@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "html5/field.h"
 #include "qrvl.h"
 
 namespace qrvl::html5 {
@@ -92,12 +93,9 @@ void Reader::PopGroup(std::uint64_t offset) {
         if (fontOpen_ && fontGroupDepth_ == depth) CommitFont(offset);
     }
     stack_.pop_back();
-    if (sideDepth_ == depth) {
-        FlushText();
-        CloseFlow(note_);
-        events_.leaveBlock(events_.user, BlockKind::Note);
-        sideDepth_ = 0;
-    }
+    if (bookmarkDepth_ == depth) EndBookmark();
+    if (!fields_.empty() && fields_.back().depth == depth) fields_.pop_back();
+    if (sideDepth_ == depth) EndNote();
     if (asideDepth_ == depth) {
         FlushText();
         CloseFlow(aside_);
@@ -220,7 +218,12 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::UnicodeSkip: g.uc = static_cast<std::uint8_t>(std::clamp<std::int32_t>(parameter, 0, 255)); break;
     case Action::Unicode: UnicodeChar(parameter); break;
     case Action::NoteMark: NoteMark(); break;
-    case Action::EndnoteFlag: break;
+    case Action::EndnoteFlag:
+        if (g.flow == Flow::Note && !noteLabelled_) noteEndnote_ = true;
+        break;
+    case Action::NoteFormat: noteFormat_[(k->value & 16) ? 1 : 0] = static_cast<NumberFormat>(k->value & 15); break;
+    case Action::NoteStart: noteStart_[k->value] = parameter; break;
+    case Action::Field: StartField(); break;
     }
 }
 
@@ -276,9 +279,15 @@ void Reader::Destination(Dest dest) {
             StartDocument();
             FlushText();
             ++noteCount_;
+            noteAuto_ = pendingMark_ && g.flow == Flow::Main;
+            pendingMark_ = false;
+            noteEndnote_ = false;
+            noteLabelled_ = false;
+            noteLabel_.clear();
             events_.enterBlock(events_.user, BlockKind::Note, BlockInfo{});
             note_ = FlowState{};
             g.flow = Flow::Note;
+            g.link = 0;
             g.dest = Dest::Footnote;
             sideDepth_ = stack_.size();
         }
@@ -294,12 +303,106 @@ void Reader::Destination(Dest dest) {
             events_.enterBlock(events_.user, asideKind_, BlockInfo{});
             aside_ = FlowState{};
             g.flow = Flow::Aside;
+            g.link = 0;
             g.dest = dest;
             asideDepth_ = stack_.size();
         }
         break;
+    case Dest::FieldInst:
+        if (g.field != 0 && (IsTextDest(g.dest) || g.dest == Dest::FieldInst))
+            g.dest = Dest::FieldInst;
+        else
+            g.dest = Dest::Skip;
+        break;
+    case Dest::FieldResult: FieldResult(); break;
+    case Dest::Bookmark:
+        if (!IsTextDest(g.dest)) {
+            g.dest = Dest::Skip;
+        } else {
+            if (bookmarkDepth_ != 0) EndBookmark();
+            g.dest = Dest::Bookmark;
+            bookmark_.clear();
+            bookmarkDepth_ = stack_.size();
+        }
+        break;
     case Dest::Body: break;
     }
+}
+
+// ---------------------------------------------------------------- fields and bookmarks
+
+void Reader::StartField() {
+    GroupState& g = Top();
+    if (fields_.size() >= MaxFieldDepth || (!IsTextDest(g.dest) && g.dest != Dest::FieldInst)) return;
+    // A field in a group of its own; a second \field in the same group
+    // replaces the first.
+    OpenField f;
+    f.depth = stack_.size();
+    f.outer = g.field;
+    if (!fields_.empty() && fields_.back().depth == stack_.size()) {
+        f.outer = fields_.back().outer;
+        fields_.pop_back();
+    }
+    fields_.push_back(std::move(f));
+    g.field = static_cast<std::uint32_t>(fields_.size());
+}
+
+// \fldrslt: the result is the document's text; inside an instruction it is
+// part of the outer field's instruction. A HYPERLINK field's result is a
+// link when its address may be one.
+void Reader::FieldResult() {
+    GroupState& g = Top();
+    if (g.dest == Dest::FieldInst) {
+        if (g.field != 0) g.field = fields_[g.field - 1].outer;
+        if (g.field == 0) g.dest = Dest::Skip;
+        return;
+    }
+    if (!IsTextDest(g.dest)) {
+        g.dest = Dest::Skip;
+        return;
+    }
+    if (g.dest == Dest::Body) g.dest = Dest::Keep;
+    if (g.field == 0) return;
+    OpenField& f = fields_[g.field - 1];
+    if (f.linkSerial == 0) {
+        const FieldInstruction instruction = ParseFieldInstruction(f.instruction);
+        if (instruction.kind != FieldKind::Hyperlink) return;
+        std::string href;
+        if (!instruction.address.empty() && !AddressHref(instruction.address, href)) return;
+        if (!instruction.place.empty()) {
+            href += '#';
+            href += AnchorId(anchors_, instruction.place);
+        }
+        if (href.empty()) return;
+        f.href = std::move(href);
+        f.title = instruction.title;
+        f.linkSerial = ++linkSerial_;
+    }
+    g.link = f.linkSerial;
+}
+
+const OpenField* Reader::FindLink(std::uint32_t serial) const {
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+        if (it->linkSerial == serial) return &*it;
+    return nullptr;
+}
+
+// A bookmark's name has been read: its id goes on the next block of the
+// flow, or on an empty element where the text stands.
+void Reader::EndBookmark() {
+    bookmarkDepth_ = 0;
+    if (bookmark_.empty()) return;
+    const std::string& id = AnchorId(anchors_, bookmark_);
+    bookmark_.clear();
+    if (!anchors_.written.insert(id).second) return;
+    FlowState& flow = CurrentFlow();
+    if (!flow.paragraph) {
+        flow.pendingIds.push_back(id);
+        return;
+    }
+    StartDocument();
+    FlushText();
+    events_.anchor(events_.user, id);
 }
 
 // ---------------------------------------------------------------- fonts
@@ -462,6 +565,11 @@ std::string* Reader::TextTarget() {
     case Dest::Author: return author_.size() < MaxInfoSize ? &author_ : nullptr;
     case Dest::Subject: return subject_.size() < MaxInfoSize ? &subject_ : nullptr;
     case Dest::Keywords: return keywords_.size() < MaxInfoSize ? &keywords_ : nullptr;
+    case Dest::FieldInst: {
+        std::string& text = fields_[g.field - 1].instruction;
+        return text.size() < MaxInstructionSize ? &text : nullptr;
+    }
+    case Dest::Bookmark: return bookmark_.size() < MaxInstructionSize ? &bookmark_ : nullptr;
     default: return nullptr;
     }
 }
@@ -580,12 +688,79 @@ void Reader::UnicodeChar(std::int32_t parameter) {
     AppendCodePoint(cp, *target);
 }
 
+// \chftn: in a note, the mark that links back to the text; in the text,
+// the mark of the note that follows, written when that note ends (only then
+// is it known to be a footnote or an endnote, and its number).
 void Reader::NoteMark() {
     const GroupState& g = Top();
-    if (!IsTextDest(g.dest)) return;
-    const std::uint64_t number = g.flow == Flow::Note ? noteCount_ : noteCount_ + 1;
-    const std::string digits = std::to_string(number);
+    if (!IsTextDest(g.dest) || g.hidden || g.deleted) return;
+    if (g.flow == Flow::Note) {
+        LabelNote();
+        if (noteLabel_.empty()) return;
+        PrepareText();
+        CloseLink(note_);
+        events_.noteBackRef(events_.user, CurrentNote());
+        return;
+    }
+    if (g.flow != Flow::Main) {
+        // A page header numbers nothing: the mark is the next number.
+        std::string digits;
+        AppendNumber(digits, noteStart_[0] + noteNumber_[0], noteFormat_[0]);
+        TextBytes(reinterpret_cast<const unsigned char*>(digits.data()), digits.size());
+        return;
+    }
+    FlushPendingMark();
+    pendingMark_ = true;
+}
+
+// A \chftn that no note followed: its number stays as text.
+void Reader::FlushPendingMark() {
+    if (!pendingMark_) return;
+    pendingMark_ = false;
+    std::string digits;
+    AppendNumber(digits, noteStart_[0] + noteNumber_[0], noteFormat_[0]);
     TextBytes(reinterpret_cast<const unsigned char*>(digits.data()), digits.size());
+}
+
+// Gives the open note its number, once its kind is known.
+void Reader::LabelNote() {
+    if (noteLabelled_) return;
+    noteLabelled_ = true;
+    noteLabel_.clear();
+    if (!noteAuto_) return; // a custom mark: the text shows it already
+    const int k = noteEndnote_ ? 1 : 0;
+    AppendNumber(noteLabel_, noteStart_[k] + noteNumber_[k]++, noteFormat_[k]);
+}
+
+NoteInfo Reader::CurrentNote() const {
+    NoteInfo info;
+    info.endnote = noteEndnote_;
+    info.label = noteLabel_;
+    info.serial = noteCount_;
+    return info;
+}
+
+void Reader::CloseLink(FlowState& flow) {
+    FlushText();
+    if (flow.link == 0) return;
+    SyncSpans(flow, 0);
+    events_.leaveLink(events_.user);
+    flow.link = 0;
+}
+
+// The note's group has closed: the note ends, and its mark goes in the text.
+void Reader::EndNote() {
+    FlushText();
+    CloseFlow(note_);
+    LabelNote();
+    const NoteInfo info = CurrentNote();
+    events_.noteEnd(events_.user, info);
+    events_.leaveBlock(events_.user, BlockKind::Note);
+    sideDepth_ = 0;
+    if (!noteAuto_ || !IsTextDest(Top().dest)) return;
+    PrepareText();
+    CloseLink(CurrentFlow());
+    events_.noteRef(events_.user, info);
 }
 
 // ---------------------------------------------------------------- blocks and spans
@@ -612,9 +787,29 @@ FlowState& Reader::CurrentFlow() {
 
 void Reader::PrepareText() {
     StartDocument();
+    if (pendingMark_ && Top().flow == Flow::Main) FlushPendingMark();
     FlowState& flow = CurrentFlow();
     if (!flow.paragraph) OpenParagraph(flow);
+    if (flow.link != Top().link) SyncLink(flow);
     if (flow.spanMask != Top().spans) SyncSpans(flow, Top().spans);
+}
+
+// Opens the link the text is in, closing the one open; spans nest inside it.
+void Reader::SyncLink(FlowState& flow) {
+    SyncSpans(flow, 0);
+    if (flow.link != 0) {
+        events_.leaveLink(events_.user);
+        flow.link = 0;
+    }
+    const std::uint32_t wanted = Top().link;
+    if (wanted == 0) return;
+    const OpenField* f = FindLink(wanted);
+    if (!f) return;
+    LinkInfo info;
+    info.href = f->href;
+    info.title = f->title;
+    events_.enterLink(events_.user, info);
+    flow.link = wanted;
 }
 
 void Reader::FlushText() {
@@ -670,12 +865,23 @@ void Reader::OpenParagraph(FlowState& flow) {
     BlockInfo info;
     info.rtl = Top().rtl;
     info.lang = ParagraphLang();
+    std::string id;
+    if (!flow.pendingIds.empty()) {
+        id = std::move(flow.pendingIds.front());
+        info.id = id;
+    }
     events_.enterBlock(events_.user, BlockKind::Paragraph, info);
     flow.paragraph = true;
+    for (std::size_t k = 1; k < flow.pendingIds.size(); ++k) events_.anchor(events_.user, flow.pendingIds[k]);
+    flow.pendingIds.clear();
 }
 
 void Reader::CloseParagraph(FlowState& flow) {
     SyncSpans(flow, 0);
+    if (flow.link != 0) {
+        events_.leaveLink(events_.user);
+        flow.link = 0;
+    }
     events_.leaveBlock(events_.user, BlockKind::Paragraph);
     flow.paragraph = false;
 }
@@ -696,6 +902,7 @@ void Reader::CloseFlow(FlowState& flow) {
 void Reader::ParagraphEnd(bool always) {
     if (!IsTextDest(Top().dest)) return;
     StartDocument();
+    if (pendingMark_ && Top().flow == Flow::Main) FlushPendingMark();
     FlowState& flow = CurrentFlow();
     if (!flow.paragraph) {
         if (!always) return;

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "html5/anchors.h"
 #include "html5/events.h"
 #include "html5/faults.h"
 #include "html5/keywords.h"
+#include "html5/numbering.h"
 #include "rtf/codepage.h"
 
 namespace qrvl::html5 {
@@ -25,6 +27,11 @@ struct ReaderOptions {
 inline constexpr std::size_t MaxGroupDepth = 200000;
 // The longest title, author, subject or keywords kept from \info, in bytes.
 inline constexpr std::size_t MaxInfoSize = 64 * 1024;
+
+// Fields nested deeper than this are read as their results alone.
+inline constexpr std::size_t MaxFieldDepth = 64;
+// The longest field instruction or bookmark name kept, in bytes.
+inline constexpr std::size_t MaxInstructionSize = 4096;
 
 // Which stream of blocks a group's text belongs to.
 enum class Flow : std::uint8_t { Main, Note, Aside };
@@ -39,8 +46,19 @@ struct GroupState {
     Dest dest = Dest::Body;
     Dest outerDest = Dest::Body; // the destination around \upr, for its \ud
     Flow flow = Flow::Main;
-    std::int32_t font = -1; // -1: the default font (\deff)
-    std::int32_t lang = 0;  // 0: the document's language
+    std::int32_t font = -1;  // -1: the default font (\deff)
+    std::int32_t lang = 0;   // 0: the document's language
+    std::uint32_t field = 0; // the open field (1-based index into the reader's fields); 0: none
+    std::uint32_t link = 0;  // the link the text is in (a serial number); 0: none
+};
+
+// A field whose group is open.
+struct OpenField {
+    std::size_t depth = 0;   // stack depth of its group
+    std::uint32_t outer = 0; // the field around it, 1-based; 0: none
+    std::string instruction; // the text of \fldinst
+    std::uint32_t linkSerial = 0;
+    std::string href, title; // the link its result is, when linkSerial != 0
 };
 
 // The open blocks and spans of one flow.
@@ -50,6 +68,8 @@ struct FlowState {
     std::uint16_t spanMask = 0;
     std::uint8_t spanCount = 0;
     SpanKind spans[SpanKindCount] = {};
+    std::uint32_t link = 0;              // the open link's serial; 0: none
+    std::vector<std::string> pendingIds; // bookmarks that start at the next block
 };
 
 struct FontEntry {
@@ -93,6 +113,11 @@ private:
     void Character(char32_t cp);
     void UnicodeChar(std::int32_t parameter);
     void NoteMark();
+    void FlushPendingMark();
+    void LabelNote();
+    NoteInfo CurrentNote() const;
+    void CloseLink(FlowState& flow);
+    void EndNote();
     void StartDocument();
     FlowState& CurrentFlow();
     void PrepareText();
@@ -107,6 +132,11 @@ private:
     void CellEnd();
     void RowEnd();
     void LineBreak();
+    void StartField();
+    void FieldResult();
+    void EndBookmark();
+    void SyncLink(FlowState& flow);
+    const OpenField* FindLink(std::uint32_t serial) const;
 
     Events events_;
     Faults& faults_;
@@ -118,6 +148,16 @@ private:
     std::size_t asideDepth_ = 0; // the same for a kept header or footer
     BlockKind asideKind_ = BlockKind::Header;
     std::uint64_t noteCount_ = 0; // notes so far
+
+    // Note numbering: [0] footnotes, [1] endnotes.
+    NumberFormat noteFormat_[2] = {NumberFormat::Decimal, NumberFormat::Decimal};
+    std::int64_t noteStart_[2] = {1, 1};
+    std::int64_t noteNumber_[2] = {0, 0}; // numbered notes so far
+    bool pendingMark_ = false;            // a \chftn in the text waits for its note
+    bool noteAuto_ = false;               // the open note is numbered (its mark was \chftn)
+    bool noteEndnote_ = false;            // the open note is an endnote (\ftnalt)
+    bool noteLabelled_ = false;           // its number is given
+    std::string noteLabel_;
     bool documentClosed_ = false;
     bool reportedAfterEnd_ = false;
     bool started_ = false; // enterDocument sent
@@ -148,6 +188,13 @@ private:
     std::string fontName_;
 
     std::string title_, author_, subject_, keywords_;
+
+    // Fields, links and bookmarks.
+    std::vector<OpenField> fields_;
+    std::uint32_t linkSerial_ = 0;
+    AnchorIds anchors_;
+    std::string bookmark_;          // the name of the bookmark being read
+    std::size_t bookmarkDepth_ = 0; // stack depth of its group; 0: none
 };
 
 } // namespace qrvl::html5

@@ -1,12 +1,14 @@
 #include "html5/text_writer.h"
 
+#include "html5/numbering.h"
+
 namespace qrvl::html5 {
 namespace {
 
 TextWriter& Self(void* user) { return *static_cast<TextWriter*>(user); }
 
 std::string& Target(TextWriter& w) {
-    if (w.noteDepth > 0) return w.notes;
+    if (w.noteDepth > 0) return w.note;
     if (w.asideDepth > 0) return w.aside;
     return w.out->pending;
 }
@@ -26,7 +28,17 @@ void LeaveDocument(void* user) {
     OutputFlush(*w.out);
 }
 
-void EnterBlock(void* user, BlockKind kind, const BlockInfo&) {
+NumberFormat FormatOfType(char type) {
+    switch (type) {
+    case 'a': return NumberFormat::LowerLetter;
+    case 'A': return NumberFormat::UpperLetter;
+    case 'i': return NumberFormat::LowerRoman;
+    case 'I': return NumberFormat::UpperRoman;
+    default: return NumberFormat::Decimal;
+    }
+}
+
+void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     TextWriter& w = Self(user);
     switch (kind) {
     case BlockKind::Note: ++w.noteDepth; return;
@@ -38,12 +50,50 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo&) {
     std::string& out = Target(w);
     switch (kind) {
     case BlockKind::Paragraph:
+    case BlockKind::Heading:
         if (w.cellDepth > 0 && w.cellHasText) out += ' ';
+        if (!w.label.empty()) {
+            if (w.cellDepth == 0) out.append(2 * (w.lists.size() - 1), ' ');
+            out += w.label;
+            w.label.clear();
+        }
         break;
-    case BlockKind::Row: w.rowHasCell = false; break;
+    case BlockKind::List: {
+        TextWriter::ListLevel level;
+        level.ordered = info.ordered;
+        level.numberType = info.numberType;
+        level.next = info.start;
+        w.lists.push_back(level);
+        break;
+    }
+    case BlockKind::ListItem: {
+        if (w.lists.empty()) break;
+        TextWriter::ListLevel& level = w.lists.back();
+        if (info.hasValue) level.next = info.value;
+        w.label.clear();
+        if (level.ordered) {
+            AppendNumber(w.label, level.next, FormatOfType(level.numberType));
+            w.label += ". ";
+        } else if (!info.noMarker) {
+            w.label = "\u2022 ";
+        }
+        ++level.next;
+        break;
+    }
+    case BlockKind::Row:
+        if (w.cellDepth == 0)
+            w.rowHasCell = false;
+        else
+            w.innerHasCell = false;
+        break;
     case BlockKind::Cell:
-        if (w.rowHasCell) out += '\t';
-        w.rowHasCell = true;
+        if (w.cellDepth == 0) {
+            if (w.rowHasCell) out += '\t';
+            w.rowHasCell = true;
+        } else {
+            if (w.innerHasCell) out += ' ';
+            w.innerHasCell = true;
+        }
         w.cellHasText = false;
         ++w.cellDepth;
         break;
@@ -58,12 +108,22 @@ void LeaveBlock(void* user, BlockKind kind) {
     case BlockKind::Header:
     case BlockKind::Footer: --w.asideDepth; break;
     case BlockKind::Paragraph:
+    case BlockKind::Heading:
         if (w.cellDepth > 0)
             w.cellHasText = true;
         else
             Target(w) += '\n';
         break;
-    case BlockKind::Row: Target(w) += '\n'; break;
+    case BlockKind::List:
+        if (!w.lists.empty()) w.lists.pop_back();
+        w.label.clear();
+        break;
+    case BlockKind::Row:
+        if (w.cellDepth == 0)
+            Target(w) += '\n';
+        else
+            w.cellHasText = true;
+        break;
     case BlockKind::Cell: --w.cellDepth; break;
     default: break;
     }
@@ -90,6 +150,33 @@ void LineBreak(void* user) {
     Target(w) += w.cellDepth > 0 ? ' ' : '\n';
 }
 
+void EnterLink(void*, const LinkInfo&) {}
+void LeaveLink(void*) {}
+void Anchor(void*, std::string_view) {}
+
+void NoteRef(void* user, const NoteInfo& note) {
+    std::string& out = Target(Self(user));
+    out += '[';
+    out += note.label;
+    out += ']';
+}
+
+void NoteBackRef(void*, const NoteInfo&) {}
+
+// A note is written as "[label] text", its paragraphs on lines of their own.
+void NoteEnd(void* user, const NoteInfo& note) {
+    TextWriter& w = Self(user);
+    std::size_t start = 0;
+    while (start < w.note.size() && w.note[start] == ' ') ++start;
+    if (!note.label.empty()) {
+        w.notes += '[';
+        w.notes += note.label;
+        w.notes += "] ";
+    }
+    w.notes.append(w.note, start, std::string::npos);
+    w.note.clear();
+}
+
 } // namespace
 
 Events TextWriterEvents(TextWriter& writer) {
@@ -103,6 +190,12 @@ Events TextWriterEvents(TextWriter& writer) {
     e.leaveSpan = Span;
     e.text = Text;
     e.lineBreak = LineBreak;
+    e.enterLink = EnterLink;
+    e.leaveLink = LeaveLink;
+    e.anchor = Anchor;
+    e.noteRef = NoteRef;
+    e.noteBackRef = NoteBackRef;
+    e.noteEnd = NoteEnd;
     return e;
 }
 

@@ -1,4 +1,5 @@
-// Runs the conversion examples of data/html5_cases.txt: each case's output,
+// Runs the conversion examples of data/html5_cases.txt and
+// data/html5_structure_cases.txt (headings, lists, tables, links, notes): each case's output,
 // status and first fault; the same output when the input arrives through a
 // read callback a byte at a time; and every page well-formed.
 #include <gtest/gtest.h>
@@ -24,9 +25,10 @@ struct Case {
     unsigned flags = QRVL_FLAG_FRAGMENT;
     std::string expected;
     int line = 0;
+    std::string file; // the table it comes from, without ".txt"
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (line " << c.line << ")"; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (" << c.file << ".txt line " << c.line << ")"; }
 
 // "--- Status [FirstFault] [+page] [+text] [+keep-headers] [+strict]"
 void ReadHeader(const std::string& header, Case& c) {
@@ -47,9 +49,11 @@ void ReadHeader(const std::string& header, Case& c) {
     }
 }
 
-std::vector<Case> LoadCases() {
-    std::ifstream in(QRVL_TEST_DATA "/html5_cases.txt", std::ios::binary);
-    std::vector<Case> cases;
+// The case tables, each in the format described at the top of html5_cases.txt.
+constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases"};
+
+void LoadCaseFile(const std::string& file, std::vector<Case>& cases) {
+    std::ifstream in(QRVL_TEST_DATA "/" + file + ".txt", std::ios::binary);
     std::string line;
     enum { Outside, Input, Expected } where = Outside;
     int number = 0;
@@ -64,6 +68,7 @@ std::vector<Case> LoadCases() {
         ++number;
         if (where == Outside && line.rfind("=== ", 0) == 0) {
             current = Case{};
+            current.file = file;
             current.name = line.substr(4);
             current.line = number;
             where = Input;
@@ -81,13 +86,19 @@ std::vector<Case> LoadCases() {
             appendLine(current.expected, line);
         }
     }
+}
+
+std::vector<Case> LoadCases() {
+    std::vector<Case> cases;
+    for (const char* file : CaseFiles) LoadCaseFile(file, cases);
     return cases;
 }
 
 std::string TestName(const testing::TestParamInfo<Case>& info) {
     std::string name;
     for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return "line" + std::to_string(info.param.line) + "_" + name;
+    const std::string prefix = info.param.file == "html5_cases" ? "line" : "structure_line";
+    return prefix + std::to_string(info.param.line) + "_" + name;
 }
 
 class Html5Case : public testing::TestWithParam<Case> {};
@@ -116,7 +127,14 @@ TEST_P(Html5Case, GivesExpectedOutputAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, Html5Case, testing::ValuesIn(LoadCases()), TestName);
 
-TEST(Html5Cases, FileHoldsTheExamples) { EXPECT_GE(LoadCases().size(), 60u); }
+TEST(Html5Cases, FilesHoldTheExamples) {
+    std::vector<Case> cases;
+    LoadCaseFile("html5_cases", cases);
+    EXPECT_GE(cases.size(), 60u);
+    cases.clear();
+    LoadCaseFile("html5_structure_cases", cases);
+    EXPECT_GE(cases.size(), 20u);
+}
 
 // The whole page of every case, and the body of each, parse with no error.
 TEST(Html5Cases, PagesParseWithoutErrorsInHtml5lib) {
@@ -125,7 +143,7 @@ TEST(Html5Cases, PagesParseWithoutErrorsInHtml5lib) {
     for (const Case& c : LoadCases()) {
         if (c.format != QRVL_FORMAT_HTML || c.status != "Ok") continue;
         const std::string input = DecodeBytes(c.input);
-        const std::string stem = "case" + std::to_string(++index) + "-line" + std::to_string(c.line);
+        const std::string stem = "case" + std::to_string(++index) + "-" + c.file + "-line" + std::to_string(c.line);
         qrvl::test::WriteFile(dir / (stem + ".html"),
                               ConvertMemory(input, QRVL_FORMAT_HTML, c.flags & ~QRVL_FLAG_FRAGMENT).output);
         qrvl::test::WriteFile(dir / (stem + ".fragment.html"),

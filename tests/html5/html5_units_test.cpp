@@ -7,9 +7,12 @@
 
 #include <algorithm>
 
+#include "html5/anchors.h"
 #include "html5/convert.h"
 #include "html5/escape.h"
+#include "html5/field.h"
 #include "html5/keywords.h"
+#include "html5/numbering.h"
 #include "html5/reader.h"
 #include "html5/sniff.h"
 #include "html5/wellformed.h"
@@ -55,6 +58,110 @@ TEST(Html5Escape, EscapesMarkupCharactersOnly) {
         AppendEscaped(out, r.in);
         EXPECT_EQ("prefix:" + std::string(r.out), out);
     }
+}
+
+TEST(Html5Fields, InstructionsGiveAddressPlaceAndTitle) {
+    struct Row {
+        std::string_view instruction;
+        FieldKind kind;
+        std::string_view address, place, title;
+    } rows[] = {
+        {"HYPERLINK \"http://x/\"", FieldKind::Hyperlink, "http://x/", "", ""},
+        {"  hyperlink http://x/?a=1 ", FieldKind::Hyperlink, "http://x/?a=1", "", ""},
+        {"HYPERLINK \\l \"_Toc1\"", FieldKind::Hyperlink, "", "_Toc1", ""},
+        {"HYPERLINK \\t \"_blank\" \\o \"tip\" \"a.htm\" \\m", FieldKind::Hyperlink, "a.htm", "", "tip"},
+        {"HYPERLINK \\n \\h \"b.htm\" \"second\"", FieldKind::Hyperlink, "b.htm", "", ""},
+        {"HYPERLINK \"C:\\\\dir\\\\x.doc\"", FieldKind::Hyperlink, "C:\\dir\\x.doc", "", ""},
+        {"HYPERLINK \"q\\\"uote\"", FieldKind::Hyperlink, "q\"uote", "", ""},
+        {"HYPERLINK \"unterminated", FieldKind::Hyperlink, "unterminated", "", ""},
+        {"HYPERLINK \\l", FieldKind::Hyperlink, "", "", ""},
+        {"HYPERLINKX \"http://x/\"", FieldKind::Other, "", "", ""},
+        {"PAGE \\* MERGEFORMAT", FieldKind::Other, "", "", ""},
+        {"", FieldKind::Other, "", "", ""},
+    };
+    for (const Row& r : rows) {
+        const FieldInstruction f = ParseFieldInstruction(r.instruction);
+        EXPECT_EQ(r.kind, f.kind) << r.instruction;
+        EXPECT_EQ(r.address, f.address) << r.instruction;
+        EXPECT_EQ(r.place, f.place) << r.instruction;
+        EXPECT_EQ(r.title, f.title) << r.instruction;
+    }
+}
+
+TEST(Html5Fields, AddressesBecomeSafeHrefsOrNone) {
+    struct Row {
+        std::string_view address;
+        bool link;
+        std::string_view href;
+    } rows[] = {
+        {"http://x/a b", true, "http://x/a%20b"},
+        {"HTTPS://x/\"<>", true, "HTTPS://x/%22%3C%3E"},
+        {"mailto:a@b", true, "mailto:a@b"},
+        {"tel:+1", true, "tel:+1"},
+        {"ftp://f/", true, "ftp://f/"},
+        {"file:///c:\\x", true, "file:///c:/x"},
+        {"dir\\sub\\f.doc", true, "dir/sub/f.doc"},
+        {"../up.htm#x", true, "../up.htm#x"},
+        {"d:\\a\\b", true, "file:///d:/a/b"},
+        {"\\\\srv\\s", true, "file://srv/s"},
+        {"\xC3\xA9.htm", true, "%C3%A9.htm"},
+        {"javascript:alert(1)", false, ""},
+        {"java\tscript:x", false, ""},
+        {"vbscript:x", false, ""},
+        {"data:,x", false, ""},
+        {"news:x", false, ""},
+        {"cid:x", false, ""},
+        {"   ", false, ""},
+    };
+    for (const Row& r : rows) {
+        std::string href = "untouched";
+        EXPECT_EQ(r.link, AddressHref(r.address, href)) << r.address;
+        EXPECT_EQ(r.link ? std::string(r.href) : "untouched", href) << r.address;
+    }
+}
+
+TEST(Html5Anchors, NamesBecomeSafeUniqueStableIds) {
+    AnchorIds ids;
+    EXPECT_EQ("_Toc1", AnchorId(ids, "_Toc1"));
+    EXPECT_EQ("a_b", AnchorId(ids, "a b"));
+    EXPECT_EQ("a_b-2", AnchorId(ids, "a.b"));
+    EXPECT_EQ("a_b", AnchorId(ids, "a b")); // the same name, the same id
+    EXPECT_EQ("___script_", AnchorId(ids, "\"><script>"));
+    EXPECT_EQ("_", AnchorId(ids, ""));
+    EXPECT_EQ("\xC3\xA9t\xC3\xA9", AnchorId(ids, "\xC3\xA9t\xC3\xA9"));
+    const std::string& longId = AnchorId(ids, std::string(300, 'x'));
+    EXPECT_EQ(MaxAnchorIdSize, longId.size());
+}
+
+TEST(Html5Numbering, FormatsAndHtmlMarkerTypes) {
+    struct Row {
+        std::int64_t n;
+        NumberFormat format;
+        std::string_view text;
+    } rows[] = {
+        {7, NumberFormat::Decimal, "7"},
+        {1, NumberFormat::LowerLetter, "a"},
+        {27, NumberFormat::UpperLetter, "AA"},
+        {0, NumberFormat::LowerLetter, "0"},
+        {1994, NumberFormat::UpperRoman, "MCMXCIV"},
+        {4, NumberFormat::LowerRoman, "iv"},
+        {4000, NumberFormat::LowerRoman, "4000"},
+        {5, NumberFormat::Chicago, "**"},
+        {2, NumberFormat::Chicago, "\u2020"},
+        {3, NumberFormat::DecimalZero, "03"},
+        {12, NumberFormat::DecimalZero, "12"},
+        {3, NumberFormat::Bullet, ""},
+        {-2, NumberFormat::Decimal, "-2"},
+    };
+    for (const Row& r : rows) {
+        std::string out;
+        AppendNumber(out, r.n, r.format);
+        EXPECT_EQ(r.text, out) << r.n;
+    }
+    EXPECT_EQ('i', HtmlNumberType(NumberFormat::LowerRoman));
+    EXPECT_EQ('A', HtmlNumberType(NumberFormat::UpperLetter));
+    EXPECT_EQ(0, HtmlNumberType(NumberFormat::Chicago));
+    EXPECT_EQ(0, HtmlNumberType(NumberFormat::DecimalZero));
 }
 
 TEST(Html5Sniff, RefusesOrAcceptsByTheFirstBytes) {
@@ -140,6 +247,10 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
         "{\\rtf1\\ansicpg932 \\'82<\\'82&\\'81}",
         "{\\rtf1{\\header <header>}{\\footnote </section><section>}x}",
         "{\\rtf1\\lang1033\\deflang-1 x\\lang2147483647 y\\par}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l \"\\\"><script>\"}{\\fldrslt x}}}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x/\\\\\"><script>\" \\\\o \"\\\\\" onload=\\\\\"\"}{\\fldrslt "
+        "x}}}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \" data:text/html,<script>\"}{\\fldrslt x}}}",
     };
     qrvl::test::TempDir dir;
     int index = 0;
