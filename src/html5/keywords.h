@@ -27,43 +27,56 @@ enum class Dest : std::uint8_t {
     FieldInst,   // \fldinst: its text is the field's instruction
     FieldResult, // \fldrslt: the document's text, a link for HYPERLINK
     Bookmark,    // \bkmkstart: its text names a bookmark
+    StyleSheet,  // \stylesheet: paragraph styles, their names and outline levels
+    TableProps,  // \nesttableprops: a nested row's definition and its \nestrow
 };
 
 enum class Action : std::uint8_t {
-    Destination,  // value: Dest
-    Span,         // value: SpanKind; no parameter or nonzero turns it on, 0 off
-    UnderlineOff, // \ulnone
-    Superscript,  // \super: on, ends subscript
-    Subscript,    // \sub: on, ends superscript
-    NoSuperSub,   // \nosupersub
-    Hidden,       // \v
-    Deleted,      // \deleted
-    Plain,        // \plain: character formatting to its defaults
-    Pard,         // \pard: paragraph formatting to its defaults
-    Character,    // value: the code point written
-    ParagraphEnd, // \par and its kin
-    PageEnd,      // \page, \sect, \column: ends an open paragraph
-    Line,         // \line
-    Cell,         // \cell
-    Row,          // \row
-    InTable,      // \intbl
-    RtlParagraph, // \rtlpar
-    LtrParagraph, // \ltrpar
-    Font,         // \f
-    DefaultFont,  // \deff
-    Charset,      // \fcharset (font table)
-    FontCodePage, // \cpg (font table)
-    DocCodePage,  // value: the code page of \ansi, \mac, \pc, \pca
-    AnsiCodePage, // \ansicpg
-    Language,     // \lang
-    DefaultLang,  // \deflang
-    UnicodeSkip,  // \uc
-    Unicode,      // \u
-    NoteMark,     // \chftn
-    EndnoteFlag,  // \ftnalt
-    Field,        // \field: a field's group
-    NoteFormat,   // value: NoteFormatValue(endnote, NumberFormat)
-    NoteStart,    // \ftnstart (value 0), \aftnstart (value 1)
+    Destination,   // value: Dest
+    Span,          // value: SpanKind; no parameter or nonzero turns it on, 0 off
+    UnderlineOff,  // \ulnone
+    Superscript,   // \super: on, ends subscript
+    Subscript,     // \sub: on, ends superscript
+    NoSuperSub,    // \nosupersub
+    Hidden,        // \v
+    Deleted,       // \deleted
+    Plain,         // \plain: character formatting to its defaults
+    Pard,          // \pard: paragraph formatting to its defaults
+    Character,     // value: the code point written
+    ParagraphEnd,  // \par and its kin
+    PageEnd,       // \page, \sect, \column: ends an open paragraph
+    Line,          // \line
+    Cell,          // \cell
+    Row,           // \row
+    InTable,       // \intbl
+    RtlParagraph,  // \rtlpar
+    LtrParagraph,  // \ltrpar
+    Font,          // \f
+    DefaultFont,   // \deff
+    Charset,       // \fcharset (font table)
+    FontCodePage,  // \cpg (font table)
+    DocCodePage,   // value: the code page of \ansi, \mac, \pc, \pca
+    AnsiCodePage,  // \ansicpg
+    Language,      // \lang
+    DefaultLang,   // \deflang
+    UnicodeSkip,   // \uc
+    Unicode,       // \u
+    NoteMark,      // \chftn
+    EndnoteFlag,   // \ftnalt
+    Field,         // \field: a field's group
+    NoteFormat,    // value: NoteFormatValue(endnote, NumberFormat)
+    NoteStart,     // \ftnstart (value 0), \aftnstart (value 1)
+    Style,         // \s: a paragraph's style (in the style sheet: the entry's number)
+    OutlineLevel,  // \outlinelevel
+    BasedOn,       // \sbasedon (style sheet)
+    RowDefaults,   // \trowd: a new row definition
+    CellBoundary,  // \cellx
+    CellMergeFlag, // value: CellMerge
+    HeaderRow,     // \trhdr
+    RowLeft,       // \trleft
+    TableDepth,    // \itap
+    NestCell,      // \nestcell
+    NestRow,       // \nestrow
 };
 
 // The value of a NoteFormat row: which notes, in which format.

@@ -45,7 +45,9 @@ bool IsPadding(const unsigned char* bytes, std::size_t size) {
 } // namespace
 
 Reader::Reader(const Events& events, Faults& faults, const ReaderOptions& options)
-    : events_(events), faults_(faults), options_(options) {
+    : events_(events), writer_(events), faults_(faults), options_(options) {
+    hold_.target = events;
+    rowDefs_.resize(MaxTableDepth + 1);
     stack_.reserve(64);
     stack_.emplace_back();
     rtf::DecoderReset(decoder_, activeCodePage_);
@@ -136,6 +138,7 @@ bool Reader::SkipFallback() {
 void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t parameter, std::uint64_t offset) {
     const bool star = starNext_;
     starNext_ = false;
+    offset_ = offset;
     if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
     if (SkipFallback()) return;
     GroupState& g = Top();
@@ -156,6 +159,10 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     const bool on = !hasParameter || parameter != 0;
     if (g.dest == Dest::FontTable && k->action != Action::Destination) {
         FontTableWord(k->action, parameter, offset);
+        return;
+    }
+    if (g.dest == Dest::StyleSheet && k->action != Action::Destination) {
+        StyleSheetWord(k->action, parameter);
         return;
     }
     switch (k->action) {
@@ -189,13 +196,24 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::Pard:
         g.rtl = false;
         g.inTable = false;
+        g.style = 0;
+        g.outline = -1;
+        g.itap = 0;
         break;
     case Action::Character: Character(static_cast<char32_t>(k->value)); break;
     case Action::ParagraphEnd: ParagraphEnd(true); break;
     case Action::PageEnd: ParagraphEnd(false); break;
     case Action::Line: LineBreak(); break;
-    case Action::Cell: CellEnd(); break;
-    case Action::Row: RowEnd(); break;
+    case Action::Cell: CellEnd(false); break;
+    case Action::Row: RowEnd(false); break;
+    case Action::NestCell: CellEnd(true); break;
+    case Action::NestRow: RowEnd(true); break;
+    case Action::TableDepth: g.itap = parameter < 0 ? 0 : parameter; break;
+    case Action::RowDefaults:
+    case Action::CellBoundary:
+    case Action::CellMergeFlag:
+    case Action::HeaderRow:
+    case Action::RowLeft: RowDefWord(k->action, k->action == Action::CellMergeFlag ? k->value : parameter); break;
     case Action::InTable: g.inTable = true; break;
     case Action::RtlParagraph: g.rtl = true; break;
     case Action::LtrParagraph: g.rtl = false; break;
@@ -224,6 +242,9 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::NoteFormat: noteFormat_[(k->value & 16) ? 1 : 0] = static_cast<NumberFormat>(k->value & 15); break;
     case Action::NoteStart: noteStart_[k->value] = parameter; break;
     case Action::Field: StartField(); break;
+    case Action::Style: g.style = parameter; break;
+    case Action::OutlineLevel: g.outline = parameter; break;
+    case Action::BasedOn: break; // only in the style sheet
     }
 }
 
@@ -257,6 +278,11 @@ void Reader::ControlSymbol(unsigned char symbol, std::uint64_t offset) {
 void Reader::Destination(Dest dest) {
     GroupState& g = Top();
     switch (dest) {
+    case Dest::TableProps: g.dest = IsTextDest(g.dest) ? dest : Dest::Skip; break;
+    case Dest::StyleSheet:
+        g.dest = dest;
+        styleOpen_ = false;
+        break;
     case Dest::FontTable:
     case Dest::Info:
     case Dest::Skip: g.dest = dest; break;
@@ -405,6 +431,77 @@ void Reader::EndBookmark() {
     events_.anchor(events_.user, id);
 }
 
+// ---------------------------------------------------------------- styles
+
+int HeadingLevelOfName(std::string_view name) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    constexpr std::string_view Word = "heading";
+    if (name.size() < Word.size() + 1) return 0;
+    for (std::size_t i = 0; i < Word.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != Word[i]) return 0;
+    }
+    name.remove_prefix(Word.size());
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    if (name.empty() || name.size() > 2) return 0;
+    int level = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return 0;
+        level = level * 10 + (c - '0');
+    }
+    return level >= 1 && level <= 9 ? level : 0;
+}
+
+// Words in a style sheet entry; each entry starts with its group.
+void Reader::StyleSheetWord(Action action, std::int32_t parameter) {
+    if (!styleOpen_) {
+        styleOpen_ = true;
+        style_ = StyleEntry{};
+        styleName_.clear();
+    }
+    switch (action) {
+    case Action::Style: style_.number = parameter; break;
+    case Action::OutlineLevel: style_.outline = parameter; break;
+    case Action::BasedOn: style_.basedOn = parameter; break;
+    default: break;
+    }
+}
+
+void Reader::CommitStyle() {
+    styleOpen_ = false;
+    style_.nameLevel = HeadingLevelOfName(styleName_);
+    styles_.push_back(style_);
+    stylesSorted_ = false;
+}
+
+// The heading level of the paragraph being opened (1-9), from its own
+// \outlinelevel or its style's (followed through \sbasedon), or from a
+// style named "heading N"; 0 for a paragraph that is no heading. Outline
+// level 9 is body text.
+int Reader::HeadingLevel() {
+    const GroupState& g = Top();
+    if (g.outline >= 0) return g.outline < 9 ? g.outline + 1 : 0;
+    if (styles_.empty()) return 0;
+    if (!stylesSorted_) {
+        std::stable_sort(styles_.begin(), styles_.end(),
+                         [](const StyleEntry& a, const StyleEntry& b) { return a.number < b.number; });
+        stylesSorted_ = true;
+    }
+    std::int32_t number = g.style;
+    for (int step = 0; step < 16; ++step) {
+        auto it = std::lower_bound(styles_.begin(), styles_.end(), number,
+                                   [](const StyleEntry& e, std::int32_t n) { return e.number < n; });
+        if (it == styles_.end() || it->number != number) return 0;
+        if (it->outline >= 0) return it->outline < 9 ? it->outline + 1 : 0;
+        if (it->nameLevel != 0) return it->nameLevel;
+        if (it->basedOn < 0 || it->basedOn == number) return 0;
+        number = it->basedOn;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- fonts
 
 void Reader::FontTableWord(Action action, std::int32_t parameter, std::uint64_t offset) {
@@ -500,6 +597,18 @@ void Reader::ReadText(const unsigned char* bytes, std::size_t size) {
 
 void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
     const Dest dest = Top().dest;
+    if (dest == Dest::StyleSheet) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const unsigned char c = bytes[i];
+            if (c == ';') {
+                if (styleOpen_) CommitStyle();
+            } else if (c != '\r' && c != '\n' && styleName_.size() < 256) {
+                if (!styleOpen_) StyleSheetWord(Action::Style, 0);
+                styleName_ += static_cast<char>(c);
+            }
+        }
+        return;
+    }
     if (dest == Dest::FontTable) {
         for (std::size_t i = 0; i < size; ++i) {
             unsigned char c = bytes[i];
@@ -846,31 +955,19 @@ const char* Reader::ParagraphLang() const {
 
 void Reader::OpenParagraph(FlowState& flow) {
     FlushText();
-    if (Top().inTable) {
-        if (!flow.table) {
-            events_.enterBlock(events_.user, BlockKind::Table, BlockInfo{});
-            flow.table = true;
-        }
-        if (!flow.row) {
-            events_.enterBlock(events_.user, BlockKind::Row, BlockInfo{});
-            flow.row = true;
-        }
-        if (!flow.cell) {
-            events_.enterBlock(events_.user, BlockKind::Cell, BlockInfo{});
-            flow.cell = true;
-        }
-    } else if (flow.table) {
-        CloseTable(flow);
-    }
+    EnsureContainers(flow, ParagraphDepth());
     BlockInfo info;
     info.rtl = Top().rtl;
     info.lang = ParagraphLang();
+    const int level = HeadingLevel();
+    flow.heading = level > 0;
+    info.level = level > 6 ? 6 : level;
     std::string id;
     if (!flow.pendingIds.empty()) {
         id = std::move(flow.pendingIds.front());
         info.id = id;
     }
-    events_.enterBlock(events_.user, BlockKind::Paragraph, info);
+    events_.enterBlock(events_.user, flow.heading ? BlockKind::Heading : BlockKind::Paragraph, info);
     flow.paragraph = true;
     for (std::size_t k = 1; k < flow.pendingIds.size(); ++k) events_.anchor(events_.user, flow.pendingIds[k]);
     flow.pendingIds.clear();
@@ -882,21 +979,195 @@ void Reader::CloseParagraph(FlowState& flow) {
         events_.leaveLink(events_.user);
         flow.link = 0;
     }
-    events_.leaveBlock(events_.user, BlockKind::Paragraph);
+    events_.leaveBlock(events_.user, flow.heading ? BlockKind::Heading : BlockKind::Paragraph);
     flow.paragraph = false;
-}
-
-void Reader::CloseTable(FlowState& flow) {
-    if (flow.cell) events_.leaveBlock(events_.user, BlockKind::Cell);
-    if (flow.row) events_.leaveBlock(events_.user, BlockKind::Row);
-    if (flow.table) events_.leaveBlock(events_.user, BlockKind::Table);
-    flow.cell = flow.row = flow.table = false;
+    flow.heading = false;
 }
 
 void Reader::CloseFlow(FlowState& flow) {
     FlushText();
     if (flow.paragraph) CloseParagraph(flow);
-    CloseTable(flow);
+    CloseTo(flow, 0);
+}
+
+// ---------------------------------------------------------------- tables
+
+// The table depth of the paragraph being opened: \itap, else 1 for
+// \intbl; a paragraph in the middle of a row (after a \cell, before the
+// \row) stays in the row even without \intbl. Deeper than MaxTableDepth
+// is the deepest depth, reported.
+std::size_t Reader::ParagraphDepth() {
+    const GroupState& g = Top();
+    std::size_t depth = g.itap > 0 ? static_cast<std::size_t>(g.itap) : g.inTable ? 1 : 0;
+    if (depth > MaxTableDepth) {
+        ReportFault(faults_, QRVL_NESTING_TOO_DEEP, offset_);
+        depth = MaxTableDepth;
+    }
+    const FlowState& flow = CurrentFlow();
+    std::size_t level = 0, rowLevel = 0;
+    for (const Container& c : flow.open) {
+        if (c.kind == BlockKind::Table) ++level;
+        if (c.kind == BlockKind::Row) rowLevel = level;
+    }
+    if (depth == 0 && rowLevel > 0 &&
+        (flow.open.back().kind == BlockKind::Row || flow.open.back().kind == BlockKind::Cell))
+        return rowLevel;
+    return depth;
+}
+
+// The position in flow.open of the Row or Cell (kind) of table level
+// level (1-based), or the size of flow.open when there is none.
+std::size_t Reader::LevelPosition(const FlowState& flow, std::size_t level, BlockKind kind) const {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < flow.open.size(); ++i) {
+        if (flow.open[i].kind == BlockKind::Table) ++seen;
+        if (seen == level && flow.open[i].kind == kind) return i;
+        if (seen > level) break;
+    }
+    return flow.open.size();
+}
+
+// Closes and opens tables, rows and cells so that the next paragraph stands
+// in a cell at the given depth (none for 0).
+void Reader::EnsureContainers(FlowState& flow, std::size_t depth) {
+    std::size_t keep = 0, level = 0;
+    while (level < depth && keep < flow.open.size() && flow.open[keep].kind == BlockKind::Table) {
+        ++keep;
+        if (keep < flow.open.size() && flow.open[keep].kind == BlockKind::Row) {
+            ++keep;
+            if (keep < flow.open.size() && flow.open[keep].kind == BlockKind::Cell) {
+                ++keep;
+                ++level;
+                continue;
+            }
+        }
+        break;
+    }
+    CloseTo(flow, keep);
+    level = 0;
+    for (const Container& c : flow.open)
+        if (c.kind == BlockKind::Table) ++level;
+    for (;;) {
+        const BlockKind last = flow.open.empty() ? BlockKind::Paragraph : flow.open.back().kind;
+        if (last == BlockKind::Table)
+            OpenContainer(flow, BlockKind::Row);
+        else if (last == BlockKind::Row)
+            OpenContainer(flow, BlockKind::Cell);
+        else if (level < depth) {
+            OpenContainer(flow, BlockKind::Table);
+            ++level;
+        } else
+            break;
+    }
+}
+
+HeldTable* Reader::FindHeldTable(std::uint32_t id) {
+    for (auto it = heldTables_.rbegin(); it != heldTables_.rend(); ++it)
+        if (it->id == id) return &*it;
+    return nullptr;
+}
+
+void Reader::OpenContainer(FlowState& flow, BlockKind kind) {
+    Container c;
+    c.kind = kind;
+    BlockInfo info;
+    if (kind == BlockKind::Table) {
+        c.table = static_cast<std::uint32_t>(hold_.headerRows.size());
+        hold_.headerRows.push_back(0);
+        HeldTable t;
+        t.id = c.table;
+        heldTables_.push_back(std::move(t));
+        if (openTables_++ == 0) events_ = TableHoldEvents(hold_);
+        info.cellIndex = c.table;
+    } else {
+        for (auto it = flow.open.rbegin(); it != flow.open.rend(); ++it)
+            if (it->kind == BlockKind::Table) {
+                c.table = it->table;
+                break;
+            }
+        HeldTable* t = FindHeldTable(c.table);
+        if (kind == BlockKind::Row && t) t->current.clear();
+        if (kind == BlockKind::Cell) {
+            info.cellIndex = static_cast<std::uint32_t>(hold_.cells.size());
+            hold_.cells.emplace_back();
+            if (t) t->current.push_back(info.cellIndex);
+        }
+    }
+    events_.enterBlock(events_.user, kind, info);
+    flow.open.push_back(c);
+}
+
+void Reader::CloseContainer(FlowState& flow) {
+    const Container c = flow.open.back();
+    flow.open.pop_back();
+    HeldTable* t = FindHeldTable(c.table);
+    switch (c.kind) {
+    case BlockKind::Row: {
+        std::size_t level = 0;
+        for (const Container& o : flow.open)
+            if (o.kind == BlockKind::Table) ++level;
+        if (t) {
+            HeldRow row;
+            row.cells.swap(t->current);
+            if (level < rowDefs_.size()) row.def = rowDefs_[level];
+            t->rows.push_back(std::move(row));
+        }
+        events_.leaveBlock(events_.user, c.kind);
+        if (!hold_.streaming && HeldSize(hold_) > MaxHeldTableSize) {
+            // Too big to hold: written out as it stands, the rest as it comes.
+            ReportFault(faults_, QRVL_STACK_OVERFLOW, offset_);
+            for (const HeldTable& open : heldTables_) LayoutTable(hold_, open);
+            hold_.streaming = true;
+            ReplayHeld(hold_);
+        }
+        break;
+    }
+    case BlockKind::Table:
+        if (t) {
+            if (!hold_.streaming) LayoutTable(hold_, *t);
+            heldTables_.erase(heldTables_.begin() + (t - heldTables_.data()));
+        }
+        events_.leaveBlock(events_.user, c.kind);
+        if (--openTables_ == 0) {
+            events_ = writer_;
+            ReplayHeld(hold_);
+            ResetHold(hold_);
+        }
+        break;
+    default: events_.leaveBlock(events_.user, c.kind); break;
+    }
+}
+
+void Reader::CloseTo(FlowState& flow, std::size_t size) {
+    while (flow.open.size() > size) CloseContainer(flow);
+}
+
+void Reader::RowDefWord(Action action, std::int32_t value) {
+    switch (action) {
+    case Action::RowDefaults: {
+        const GroupState& g = Top();
+        std::size_t level = 1;
+        if (g.dest == Dest::TableProps)
+            level = std::clamp<std::size_t>(g.itap > 2 ? static_cast<std::size_t>(g.itap) : 2, 2, MaxTableDepth);
+        defLevel_ = level;
+        rowDefs_[level] = RowDef{};
+        pendingMerge_ = 0;
+        break;
+    }
+    case Action::CellBoundary: {
+        RowDef& def = rowDefs_[defLevel_];
+        if (def.right.size() < MaxRowCells) {
+            def.right.push_back(value);
+            def.merge.push_back(pendingMerge_);
+        }
+        pendingMerge_ = 0;
+        break;
+    }
+    case Action::CellMergeFlag: pendingMerge_ = static_cast<std::uint8_t>(pendingMerge_ | value); break;
+    case Action::HeaderRow: rowDefs_[defLevel_].header = true; break;
+    case Action::RowLeft: rowDefs_[defLevel_].left = value; break;
+    default: break;
+    }
 }
 
 void Reader::ParagraphEnd(bool always) {
@@ -911,38 +1182,52 @@ void Reader::ParagraphEnd(bool always) {
     CloseParagraph(flow);
 }
 
-void Reader::CellEnd() {
-    if (!IsTextDest(Top().dest)) return;
+// \cell ends a cell of the outermost table; \nestcell one of the table at
+// the paragraph's depth (\itap).
+void Reader::CellEnd(bool nested) {
+    GroupState& g = Top();
+    if (!IsTextDest(g.dest)) return;
     StartDocument();
-    FlowState& flow = CurrentFlow();
-    if (flow.paragraph) {
-        CloseParagraph(flow);
-    } else if (!flow.cell) {
-        // An empty cell: open what it stands in.
-        const bool inTable = Top().inTable;
-        Top().inTable = true;
-        OpenParagraph(flow);
-        CloseParagraph(flow);
-        Top().inTable = inTable;
+    std::size_t level = 1;
+    if (nested) {
+        if (g.itap > static_cast<std::int32_t>(MaxTableDepth)) {
+            ParagraphEnd(true); // a cell of a table too deep: its text stays, as a paragraph
+            return;
+        }
+        level = g.itap > 2 ? static_cast<std::size_t>(g.itap) : 2;
     }
-    if (flow.cell) {
-        events_.leaveBlock(events_.user, BlockKind::Cell);
-        flow.cell = false;
-    }
-}
-
-void Reader::RowEnd() {
-    if (!IsTextDest(Top().dest)) return;
     FlowState& flow = CurrentFlow();
     if (flow.paragraph) CloseParagraph(flow);
-    if (flow.cell) {
-        events_.leaveBlock(events_.user, BlockKind::Cell);
-        flow.cell = false;
+    std::size_t cell = LevelPosition(flow, level, BlockKind::Cell);
+    if (cell == flow.open.size()) {
+        // An empty cell: open what it stands in, with an empty paragraph.
+        const std::int32_t itap = g.itap;
+        const bool inTable = g.inTable;
+        g.itap = static_cast<std::int32_t>(level);
+        g.inTable = true;
+        OpenParagraph(flow);
+        CloseParagraph(flow);
+        g.itap = itap;
+        g.inTable = inTable;
+        cell = LevelPosition(flow, level, BlockKind::Cell);
     }
-    if (flow.row) {
-        events_.leaveBlock(events_.user, BlockKind::Row);
-        flow.row = false;
+    CloseTo(flow, cell);
+}
+
+// \row ends a row of the outermost table; \nestrow one of the table at the
+// paragraph's depth. A row end with no row open is ignored.
+void Reader::RowEnd(bool nested) {
+    const GroupState& g = Top();
+    if (!IsTextDest(g.dest) && g.dest != Dest::TableProps) return;
+    std::size_t level = 1;
+    if (nested) {
+        if (g.itap > static_cast<std::int32_t>(MaxTableDepth)) return;
+        level = g.itap > 2 ? static_cast<std::size_t>(g.itap) : 2;
     }
+    FlowState& flow = CurrentFlow();
+    if (flow.paragraph) CloseParagraph(flow);
+    const std::size_t row = LevelPosition(flow, level, BlockKind::Row);
+    if (row < flow.open.size()) CloseTo(flow, row);
 }
 
 void Reader::LineBreak() {

@@ -15,6 +15,7 @@
 #include "html5/faults.h"
 #include "html5/keywords.h"
 #include "html5/numbering.h"
+#include "html5/table_hold.h"
 #include "rtf/codepage.h"
 
 namespace qrvl::html5 {
@@ -27,6 +28,11 @@ struct ReaderOptions {
 inline constexpr std::size_t MaxGroupDepth = 200000;
 // The longest title, author, subject or keywords kept from \info, in bytes.
 inline constexpr std::size_t MaxInfoSize = 64 * 1024;
+
+// Tables nested deeper than this are read as part of the deepest one.
+inline constexpr std::size_t MaxTableDepth = 16;
+// The most cells a row definition keeps.
+inline constexpr std::size_t MaxRowCells = 4096;
 
 // Fields nested deeper than this are read as their results alone.
 inline constexpr std::size_t MaxFieldDepth = 64;
@@ -46,11 +52,32 @@ struct GroupState {
     Dest dest = Dest::Body;
     Dest outerDest = Dest::Body; // the destination around \upr, for its \ud
     Flow flow = Flow::Main;
-    std::int32_t font = -1;  // -1: the default font (\deff)
-    std::int32_t lang = 0;   // 0: the document's language
-    std::uint32_t field = 0; // the open field (1-based index into the reader's fields); 0: none
-    std::uint32_t link = 0;  // the link the text is in (a serial number); 0: none
+    std::int32_t font = -1;    // -1: the default font (\deff)
+    std::int32_t lang = 0;     // 0: the document's language
+    std::uint32_t field = 0;   // the open field (1-based index into the reader's fields); 0: none
+    std::uint32_t link = 0;    // the link the text is in (a serial number); 0: none
+    std::int32_t style = 0;    // \s: the paragraph's style
+    std::int32_t outline = -1; // \outlinelevel of the paragraph; -1: its style's
+    std::int32_t itap = 0;     // \itap: the paragraph's table depth; 0: \intbl says
 };
+
+// A block open in a flow around its paragraphs: tables, rows, cells.
+struct Container {
+    BlockKind kind = BlockKind::Table;
+    std::uint32_t table = 0; // Table: the held table's id
+};
+
+// A paragraph style of the style sheet.
+struct StyleEntry {
+    std::int32_t number = 0;
+    std::int32_t outline = -1; // \outlinelevel; -1: none given
+    std::int32_t basedOn = -1;
+    int nameLevel = 0; // N of a style named "heading N"; 0: another name
+};
+
+// The heading level (1-9) of a style named "heading N" in any case; 0 for
+// other names.
+int HeadingLevelOfName(std::string_view name);
 
 // A field whose group is open.
 struct OpenField {
@@ -64,7 +91,8 @@ struct OpenField {
 // The open blocks and spans of one flow.
 struct FlowState {
     bool paragraph = false;
-    bool table = false, row = false, cell = false;
+    bool heading = false;        // the open paragraph is a heading
+    std::vector<Container> open; // outermost first
     std::uint16_t spanMask = 0;
     std::uint8_t spanCount = 0;
     SpanKind spans[SpanKindCount] = {};
@@ -99,6 +127,9 @@ private:
     void AfterDocumentEnd(std::uint64_t offset);
     void Destination(Dest dest);
     void FontTableWord(Action action, std::int32_t parameter, std::uint64_t offset);
+    void StyleSheetWord(Action action, std::int32_t parameter);
+    void CommitStyle();
+    int HeadingLevel();
     void CommitFont(std::uint64_t offset);
     const FontEntry* FindFont(std::int32_t number);
     void SelectFont(std::int32_t number, std::uint64_t offset);
@@ -126,11 +157,18 @@ private:
     const char* ParagraphLang() const;
     void OpenParagraph(FlowState& flow);
     void CloseParagraph(FlowState& flow);
-    void CloseTable(FlowState& flow);
+    std::size_t ParagraphDepth();
+    void EnsureContainers(FlowState& flow, std::size_t depth);
+    void OpenContainer(FlowState& flow, BlockKind kind);
+    void CloseContainer(FlowState& flow);
+    void CloseTo(FlowState& flow, std::size_t size);
+    HeldTable* FindHeldTable(std::uint32_t id);
+    std::size_t LevelPosition(const FlowState& flow, std::size_t level, BlockKind kind) const;
+    void RowDefWord(Action action, std::int32_t value);
     void CloseFlow(FlowState& flow);
     void ParagraphEnd(bool always);
-    void CellEnd();
-    void RowEnd();
+    void CellEnd(bool nested);
+    void RowEnd(bool nested);
     void LineBreak();
     void StartField();
     void FieldResult();
@@ -138,7 +176,8 @@ private:
     void SyncLink(FlowState& flow);
     const OpenField* FindLink(std::uint32_t serial) const;
 
-    Events events_;
+    Events events_; // where events go: the writer, or the table hold while a table is open
+    Events writer_;
     Faults& faults_;
     ReaderOptions options_;
 
@@ -187,7 +226,23 @@ private:
     int fontCodePage_ = 0;
     std::string fontName_;
 
+    // The style sheet: its entries, sorted by number once it ends.
+    std::vector<StyleEntry> styles_;
+    bool stylesSorted_ = true;
+    bool styleOpen_ = false;
+    StyleEntry style_; // the entry being read
+    std::string styleName_;
+
     std::string title_, author_, subject_, keywords_;
+
+    // Tables.
+    TableHold hold_;
+    std::vector<HeldTable> heldTables_; // open tables of every flow, outermost first
+    std::size_t openTables_ = 0;
+    std::vector<RowDef> rowDefs_;   // per table level (1-based): the row definition
+    std::size_t defLevel_ = 1;      // the level \cellx and the others define
+    std::uint8_t pendingMerge_ = 0; // merge flags for the next \cellx
+    std::uint64_t offset_ = 0;      // where the current token starts
 
     // Fields, links and bookmarks.
     std::vector<OpenField> fields_;
