@@ -21,15 +21,39 @@ enum class Dest : std::uint8_t {
     Footnote, // a note: its text goes to the end of the page
     Header,   // page header: dropped unless headers are kept
     Footer,
-    Keep,        // a destination whose text is the document's (\fldrslt, \shptxt...)
-    Upr,         // \upr: its own text is the 8-bit fallback; \ud inside is kept
-    Ud,          // the Unicode branch of \upr
-    FieldInst,   // \fldinst: its text is the field's instruction
-    FieldResult, // \fldrslt: the document's text, a link for HYPERLINK
-    Bookmark,    // \bkmkstart: its text names a bookmark
-    StyleSheet,  // \stylesheet: paragraph styles, their names and outline levels
-    TableProps,  // \nesttableprops: a nested row's definition and its \nestrow
+    Keep,              // a destination whose text is the document's (\fldrslt, \shptxt...)
+    Upr,               // \upr: its own text is the 8-bit fallback; \ud inside is kept
+    Ud,                // the Unicode branch of \upr
+    FieldInst,         // \fldinst: its text is the field's instruction
+    FieldResult,       // \fldrslt: the document's text, a link for HYPERLINK
+    Bookmark,          // \bkmkstart: its text names a bookmark
+    StyleSheet,        // \stylesheet: paragraph styles, their names and outline levels
+    TableProps,        // \nesttableprops: a nested row's definition and its \nestrow (text kept)
+    ListTable,         // \listtable: list definitions
+    ListOverrideTable, // \listoverridetable: the \lsN that paragraphs name
+    LevelText,         // \leveltext: a level's label, with level placeholders
+    ListText,          // \listtext, \pntext: a paragraph's label as text
+    Pn,                // \pn: the older paragraph numbering
+    PnBefore,          // \pntxtb
+    PnAfter,           // \pntxta
 };
+
+// The words of list tables and paragraph lists (Action::ListWord).
+enum class ListWordKind : std::uint8_t {
+    List,
+    ListLevel,
+    LevelFormat,
+    LevelStart,
+    ListId,
+    Override,
+    LfoLevel,
+    OverrideStartAt,
+    Number,
+    LevelIndex,
+};
+
+// The words of \pn (Action::PnWord); PnFormat + a NumberFormat sets the format.
+enum PnWordKind : std::int32_t { PnBullet = 0, PnBody, PnCont, PnLevel, PnStart, PnFormat = 16 };
 
 enum class Action : std::uint8_t {
     Destination,   // value: Dest
@@ -77,6 +101,8 @@ enum class Action : std::uint8_t {
     TableDepth,    // \itap
     NestCell,      // \nestcell
     NestRow,       // \nestrow
+    ListWord,      // value: ListWordKind
+    PnWord,        // value: PnWordKind
 };
 
 // The value of a NoteFormat row: which notes, in which format.

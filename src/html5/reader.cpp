@@ -96,6 +96,20 @@ void Reader::PopGroup(std::uint64_t offset) {
     }
     stack_.pop_back();
     if (bookmarkDepth_ == depth) EndBookmark();
+    if (levelTextDepth_ == depth) {
+        if (levelIndex_ >= 0 && levelIndex_ < MaxListLevels)
+            listDef_.levels[static_cast<std::size_t>(levelIndex_)].text = levelText_;
+        levelTextDepth_ = 0;
+    }
+    if (listGroupDepth_ == depth) {
+        lists_.lists.push_back(listDef_);
+        listGroupDepth_ = 0;
+    }
+    if (overrideDepth_ == depth) {
+        lists_.overrides.push_back(override_);
+        overrideDepth_ = 0;
+    }
+    if (pnGroupDepth_ == depth) pnGroupDepth_ = 0;
     if (!fields_.empty() && fields_.back().depth == depth) fields_.pop_back();
     if (sideDepth_ == depth) EndNote();
     if (asideDepth_ == depth) {
@@ -161,6 +175,14 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         FontTableWord(k->action, parameter, offset);
         return;
     }
+    if ((g.dest == Dest::ListTable || g.dest == Dest::ListOverrideTable) && k->action != Action::Destination) {
+        if (k->action == Action::ListWord) ListTableWord(static_cast<ListWordKind>(k->value), parameter);
+        return;
+    }
+    if (g.dest == Dest::Pn && k->action != Action::Destination) {
+        if (k->action == Action::PnWord && pnGroupDepth_ >= 2) PnWord(stack_[pnGroupDepth_ - 2], k->value, parameter);
+        return;
+    }
     if (g.dest == Dest::StyleSheet && k->action != Action::Destination) {
         StyleSheetWord(k->action, parameter);
         return;
@@ -199,6 +221,12 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         g.style = 0;
         g.outline = -1;
         g.itap = 0;
+        g.ls = 0;
+        g.ilvl = 0;
+        g.pnKind = 0;
+        g.pnLevel = 0;
+        g.pnStart = 1;
+        g.pnFormat = NumberFormat::Decimal;
         break;
     case Action::Character: Character(static_cast<char32_t>(k->value)); break;
     case Action::ParagraphEnd: ParagraphEnd(true); break;
@@ -208,6 +236,11 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::Row: RowEnd(false); break;
     case Action::NestCell: CellEnd(true); break;
     case Action::NestRow: RowEnd(true); break;
+    case Action::ListWord:
+        if (k->value == static_cast<std::int32_t>(ListWordKind::Number)) g.ls = parameter;
+        if (k->value == static_cast<std::int32_t>(ListWordKind::LevelIndex)) g.ilvl = parameter;
+        break;
+    case Action::PnWord: PnWord(g, k->value, parameter); break;
     case Action::TableDepth: g.itap = parameter < 0 ? 0 : parameter; break;
     case Action::RowDefaults:
     case Action::CellBoundary:
@@ -278,7 +311,47 @@ void Reader::ControlSymbol(unsigned char symbol, std::uint64_t offset) {
 void Reader::Destination(Dest dest) {
     GroupState& g = Top();
     switch (dest) {
-    case Dest::TableProps: g.dest = IsTextDest(g.dest) ? dest : Dest::Skip; break;
+    case Dest::ListTable:
+    case Dest::ListOverrideTable: g.dest = dest; break;
+    case Dest::LevelText:
+        if (g.dest == Dest::ListTable) {
+            g.dest = dest;
+            levelText_.clear();
+            levelTextDepth_ = stack_.size();
+        } else {
+            g.dest = Dest::Skip;
+        }
+        break;
+    case Dest::ListText:
+        if (IsTextDest(g.dest)) {
+            g.dest = dest;
+            listText_.clear();
+        } else {
+            g.dest = Dest::Skip;
+        }
+        break;
+    case Dest::Pn:
+        if (IsTextDest(g.dest)) {
+            g.dest = dest;
+            pnGroupDepth_ = stack_.size();
+            pnBefore_.clear();
+            pnAfter_.clear();
+        } else {
+            g.dest = Dest::Skip;
+        }
+        break;
+    case Dest::PnBefore:
+    case Dest::PnAfter: g.dest = g.dest == Dest::Pn ? dest : Dest::Skip; break;
+    case Dest::TableProps:
+        // A nested row's definition; some writers put the nested cells'
+        // text in it too, which is kept.
+        if (!IsTextDest(g.dest)) {
+            g.dest = Dest::Skip;
+        } else {
+            if (g.dest == Dest::Body) g.dest = Dest::Keep;
+            g.tableProps = true;
+        }
+        break;
     case Dest::StyleSheet:
         g.dest = dest;
         styleOpen_ = false;
@@ -641,6 +714,11 @@ void Reader::HexByte(unsigned char byte, std::uint64_t offset) {
         if (fontName_.size() < 256) fontName_ += static_cast<char>(byte);
         return;
     }
+    if (Top().dest == Dest::LevelText && byte < 0x20) {
+        // A level's placeholder (or the text's length): kept as it is.
+        if (levelText_.size() < 256) levelText_ += static_cast<char>(byte);
+        return;
+    }
     std::string* target = TextTarget();
     if (!target) return;
     if (highSurrogate_ != 0) {
@@ -679,6 +757,12 @@ std::string* Reader::TextTarget() {
         return text.size() < MaxInstructionSize ? &text : nullptr;
     }
     case Dest::Bookmark: return bookmark_.size() < MaxInstructionSize ? &bookmark_ : nullptr;
+    case Dest::ListText:
+        if (g.hidden || g.deleted) return nullptr;
+        return listText_.size() < MaxInstructionSize ? &listText_ : nullptr;
+    case Dest::LevelText: return levelText_.size() < 256 ? &levelText_ : nullptr;
+    case Dest::PnBefore: return pnBefore_.size() < 256 ? &pnBefore_ : nullptr;
+    case Dest::PnAfter: return pnAfter_.size() < 256 ? &pnAfter_ : nullptr;
     default: return nullptr;
     }
 }
@@ -955,11 +1039,34 @@ const char* Reader::ParagraphLang() const {
 
 void Reader::OpenParagraph(FlowState& flow) {
     FlushText();
-    EnsureContainers(flow, ParagraphDepth());
+    const std::size_t depth = ParagraphDepth();
+    WantedList want;
+    const bool listed = ResolveList(want);
+    const int level = emptyParagraph_ ? 0 : HeadingLevel();
+    std::string label;
+    if (listed && level == 0) {
+        EnsureContainers(flow, depth, &want);
+        if (want.looks[static_cast<std::size_t>(want.level)].noMarker && !want.cont) {
+            if (want.pn) {
+                label = pnBefore_;
+                AppendNumber(label, want.number, want.pnFormat);
+                label += pnAfter_;
+            } else {
+                label = want.label;
+            }
+            label += ' ';
+        }
+    } else {
+        EnsureContainers(flow, depth, nullptr);
+        // A label no list draws stays as text: a heading's, or one whose
+        // list is missing.
+        label = listText_;
+        if (label.empty() && listed && !want.pn) label = want.label + ' ';
+    }
+    listText_.clear();
     BlockInfo info;
     info.rtl = Top().rtl;
     info.lang = ParagraphLang();
-    const int level = HeadingLevel();
     flow.heading = level > 0;
     info.level = level > 6 ? 6 : level;
     std::string id;
@@ -971,6 +1078,7 @@ void Reader::OpenParagraph(FlowState& flow) {
     flow.paragraph = true;
     for (std::size_t k = 1; k < flow.pendingIds.size(); ++k) events_.anchor(events_.user, flow.pendingIds[k]);
     flow.pendingIds.clear();
+    if (!label.empty()) AppendRunText(label);
 }
 
 void Reader::CloseParagraph(FlowState& flow) {
@@ -1029,7 +1137,7 @@ std::size_t Reader::LevelPosition(const FlowState& flow, std::size_t level, Bloc
 
 // Closes and opens tables, rows and cells so that the next paragraph stands
 // in a cell at the given depth (none for 0).
-void Reader::EnsureContainers(FlowState& flow, std::size_t depth) {
+void Reader::EnsureContainers(FlowState& flow, std::size_t depth, WantedList* want) {
     std::size_t keep = 0, level = 0;
     while (level < depth && keep < flow.open.size() && flow.open[keep].kind == BlockKind::Table) {
         ++keep;
@@ -1042,6 +1150,27 @@ void Reader::EnsureContainers(FlowState& flow, std::size_t depth) {
             }
         }
         break;
+    }
+    if (level == depth && want) {
+        // The lists in the cell (or outside tables): the same list at each
+        // level stays open; at the item's level a new item begins.
+        for (int j = 0; j <= want->level; ++j) {
+            if (keep >= flow.open.size()) break;
+            const Container& c = flow.open[keep];
+            const LevelLook& look = want->looks[static_cast<std::size_t>(j)];
+            // An outer level goes on whatever it draws; the item's own level
+            // must draw the same.
+            if (c.kind != BlockKind::List || c.key != want->key || c.level != j ||
+                (j == want->level &&
+                 (c.look.ordered != look.ordered || c.look.type != look.type || c.look.noMarker != look.noMarker)))
+                break;
+            ++keep;
+            const bool item = keep < flow.open.size() && flow.open[keep].kind == BlockKind::ListItem;
+            if (j < want->level || want->cont) {
+                if (!item) break;
+                ++keep;
+            }
+        }
     }
     CloseTo(flow, keep);
     level = 0;
@@ -1059,7 +1188,197 @@ void Reader::EnsureContainers(FlowState& flow, std::size_t depth) {
         } else
             break;
     }
+    if (!want) return;
+    for (;;) {
+        int lists = 0;
+        for (auto it = flow.open.rbegin(); it != flow.open.rend() && it->kind != BlockKind::Cell; ++it)
+            if (it->kind == BlockKind::List) ++lists;
+        const BlockKind last = flow.open.empty() ? BlockKind::Paragraph : flow.open.back().kind;
+        if (last == BlockKind::List) {
+            const bool numbered = lists - 1 == want->level;
+            OpenItem(flow, numbered, *want);
+            if (numbered) break;
+            continue;
+        }
+        if (lists > want->level) break; // the item goes on (\pnlvlcont)
+        OpenList(flow, lists, *want);
+    }
 }
+
+// ---------------------------------------------------------------- lists
+
+// The list the paragraph being opened is an item of, with its number
+// counted; false for a paragraph in no list. A \ls that names no override
+// or list is reported.
+bool Reader::ResolveList(WantedList& want) {
+    const GroupState& g = Top();
+    if (g.ls != 0) {
+        const ListOverrideDef* ov = FindOverride(lists_, g.ls);
+        const ListDef* def = ov ? FindList(lists_, ov->listId) : nullptr;
+        if (!def) {
+            ReportFault(faults_, QRVL_BAD_TABLE, offset_);
+            return false;
+        }
+        int level = g.ilvl < 0 ? 0 : g.ilvl;
+        if (level >= MaxListLevels) {
+            ReportFault(faults_, QRVL_NESTING_TOO_DEEP, offset_);
+            level = MaxListLevels - 1;
+        }
+        bool restarts = false;
+        for (bool r : ov->restart) restarts = restarts || r;
+        want.key = restarts ? (std::int64_t{1} << 40) + g.ls : def->id;
+        auto found = lists_.counters.find(want.key);
+        if (found == lists_.counters.end()) {
+            std::array<std::int64_t, MaxListLevels> fresh;
+            fresh.fill(NoNumber);
+            found = lists_.counters.emplace(want.key, fresh).first;
+        }
+        auto& counters = found->second;
+        const auto at = static_cast<std::size_t>(level);
+        const std::int64_t start = ov->restart[at] ? ov->startAt[at] : def->levels[at].start;
+        counters[at] = counters[at] == NoNumber ? start : counters[at] + 1;
+        for (std::size_t j = at + 1; j < counters.size(); ++j) counters[j] = NoNumber;
+        want.level = level;
+        want.number = counters[at];
+        for (int j = 0; j <= level; ++j)
+            want.looks[static_cast<std::size_t>(j)] = LookOfLevel(def->levels[static_cast<std::size_t>(j)], j);
+        want.label = LevelLabel(*def, level, counters);
+        return true;
+    }
+    if (g.pnKind == 0) return false;
+    want.pn = true;
+    want.key = -2;
+    want.pnFormat = g.pnFormat;
+    want.pnStart = g.pnStart;
+    want.cont = g.pnKind == PnCont + 1;
+    want.level = g.pnKind == PnLevel + 1 ? std::clamp<int>(g.pnLevel, 1, MaxListLevels) - 1 : 0;
+    LevelLook look;
+    if (g.pnKind != PnBullet + 1) {
+        const char type = HtmlNumberType(g.pnFormat);
+        if (type != 0 && pnBefore_.empty() && pnAfter_ == ".") {
+            look.ordered = true;
+            look.type = type;
+        } else {
+            look.noMarker = true;
+        }
+    }
+    want.looks.fill(look);
+    return true;
+}
+
+void Reader::OpenList(FlowState& flow, int level, WantedList& want) {
+    Container c;
+    c.kind = BlockKind::List;
+    c.key = want.key;
+    c.level = level;
+    c.look = want.looks[static_cast<std::size_t>(level)];
+    if (level < want.level) {
+        // A level with no item of its own: it only holds the deeper list.
+        c.look = LevelLook{};
+        c.look.noMarker = true;
+    }
+    c.next = 1;
+    if (level == want.level) c.next = want.pn ? want.pnStart : want.number;
+    for (auto it = flow.open.rbegin(); it != flow.open.rend(); ++it)
+        if (it->kind == BlockKind::Table) {
+            c.table = it->table;
+            break;
+        }
+    BlockInfo info;
+    info.ordered = c.look.ordered;
+    info.numberType = c.look.type;
+    info.noMarker = c.look.noMarker;
+    info.start = static_cast<std::int32_t>(std::clamp<std::int64_t>(c.next, INT32_MIN, INT32_MAX));
+    events_.enterBlock(events_.user, BlockKind::List, info);
+    flow.open.push_back(c);
+}
+
+void Reader::OpenItem(FlowState& flow, bool numbered, WantedList& want) {
+    Container& list = flow.open.back();
+    Container c;
+    c.kind = BlockKind::ListItem;
+    c.table = list.table;
+    BlockInfo info;
+    if (numbered) {
+        if (want.pn) want.number = list.next;
+        if (want.number != list.next) {
+            info.hasValue = true;
+            info.value = static_cast<std::int32_t>(std::clamp<std::int64_t>(want.number, INT32_MIN, INT32_MAX));
+        }
+        list.next = want.number + 1;
+    }
+    info.noMarker = list.look.noMarker;
+    events_.enterBlock(events_.user, BlockKind::ListItem, info);
+    flow.open.push_back(c);
+}
+
+void Reader::ListTableWord(ListWordKind kind, std::int32_t parameter) {
+    const bool overrides = Top().dest == Dest::ListOverrideTable;
+    switch (kind) {
+    case ListWordKind::List:
+        if (overrides) break;
+        listDef_ = ListDef{};
+        levelIndex_ = -1;
+        listGroupDepth_ = stack_.size();
+        break;
+    case ListWordKind::ListLevel:
+        if (levelIndex_ < MaxListLevels) ++levelIndex_;
+        break;
+    case ListWordKind::LevelFormat:
+        if (!overrides && levelIndex_ >= 0 && levelIndex_ < MaxListLevels)
+            listDef_.levels[static_cast<std::size_t>(levelIndex_)].format = FormatOfLevelNumber(parameter);
+        break;
+    case ListWordKind::LevelStart:
+        if (!overrides && levelIndex_ >= 0 && levelIndex_ < MaxListLevels) {
+            listDef_.levels[static_cast<std::size_t>(levelIndex_)].start = parameter;
+        } else if (overrides && lfoIndex_ >= 0 && lfoIndex_ < MaxListLevels) {
+            override_.startAt[static_cast<std::size_t>(lfoIndex_)] = parameter;
+            override_.restart[static_cast<std::size_t>(lfoIndex_)] = true;
+        }
+        break;
+    case ListWordKind::ListId:
+        if (overrides)
+            override_.listId = parameter;
+        else
+            listDef_.id = parameter;
+        break;
+    case ListWordKind::Override:
+        if (!overrides) break;
+        override_ = ListOverrideDef{};
+        lfoIndex_ = -1;
+        overrideDepth_ = stack_.size();
+        break;
+    case ListWordKind::LfoLevel:
+        if (lfoIndex_ < MaxListLevels) ++lfoIndex_;
+        break;
+    case ListWordKind::Number:
+        if (overrides) override_.number = parameter;
+        break;
+    case ListWordKind::OverrideStartAt:
+    case ListWordKind::LevelIndex: break;
+    }
+}
+
+void Reader::PnWord(GroupState& g, std::int32_t kind, std::int32_t parameter) {
+    if (kind >= PnFormat) {
+        g.pnFormat = static_cast<NumberFormat>(kind - PnFormat);
+        return;
+    }
+    switch (kind) {
+    case PnBullet:
+    case PnBody:
+    case PnCont: g.pnKind = static_cast<std::uint8_t>(kind + 1); break;
+    case PnLevel:
+        g.pnKind = PnLevel + 1;
+        g.pnLevel = static_cast<std::uint8_t>(std::clamp<std::int32_t>(parameter, 1, MaxListLevels));
+        break;
+    case PnStart: g.pnStart = parameter; break;
+    default: break;
+    }
+}
+
+// Text the reader writes itself (a label) at the start of a paragraph.
+void Reader::AppendRunText(std::string_view text) { run_.append(text); }
 
 HeldTable* Reader::FindHeldTable(std::uint32_t id) {
     for (auto it = heldTables_.rbegin(); it != heldTables_.rend(); ++it)
@@ -1147,7 +1466,7 @@ void Reader::RowDefWord(Action action, std::int32_t value) {
     case Action::RowDefaults: {
         const GroupState& g = Top();
         std::size_t level = 1;
-        if (g.dest == Dest::TableProps)
+        if (g.tableProps)
             level = std::clamp<std::size_t>(g.itap > 2 ? static_cast<std::size_t>(g.itap) : 2, 2, MaxTableDepth);
         defLevel_ = level;
         rowDefs_[level] = RowDef{};
@@ -1177,7 +1496,9 @@ void Reader::ParagraphEnd(bool always) {
     FlowState& flow = CurrentFlow();
     if (!flow.paragraph) {
         if (!always) return;
+        emptyParagraph_ = true; // an empty heading is no heading
         OpenParagraph(flow);
+        emptyParagraph_ = false;
     }
     CloseParagraph(flow);
 }
@@ -1218,7 +1539,7 @@ void Reader::CellEnd(bool nested) {
 // paragraph's depth. A row end with no row open is ignored.
 void Reader::RowEnd(bool nested) {
     const GroupState& g = Top();
-    if (!IsTextDest(g.dest) && g.dest != Dest::TableProps) return;
+    if (!IsTextDest(g.dest)) return;
     std::size_t level = 1;
     if (nested) {
         if (g.itap > static_cast<std::int32_t>(MaxTableDepth)) return;

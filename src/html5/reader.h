@@ -14,6 +14,7 @@
 #include "html5/events.h"
 #include "html5/faults.h"
 #include "html5/keywords.h"
+#include "html5/lists.h"
 #include "html5/numbering.h"
 #include "html5/table_hold.h"
 #include "rtf/codepage.h"
@@ -59,12 +60,37 @@ struct GroupState {
     std::int32_t style = 0;    // \s: the paragraph's style
     std::int32_t outline = -1; // \outlinelevel of the paragraph; -1: its style's
     std::int32_t itap = 0;     // \itap: the paragraph's table depth; 0: \intbl says
+    bool tableProps = false;   // in \nesttableprops: \trowd defines a nested row
+    std::int32_t ls = 0;       // \ls: the paragraph's list override; 0: none
+    std::int32_t ilvl = 0;     // \ilvl
+    std::int32_t pnStart = 1;  // \pnstart
+    std::uint8_t pnKind = 0;   // 0: no \pn; else PnBullet + 1, PnBody + 1, PnCont + 1, PnLevel + 1
+    std::uint8_t pnLevel = 0;  // \pnlvlN
+    NumberFormat pnFormat = NumberFormat::Decimal;
+};
+
+// The list a paragraph is an item of.
+struct WantedList {
+    std::int64_t key = 0; // the list's identity
+    int level = 0;        // 0-8
+    bool cont = false;    // \pnlvlcont: the paragraph continues the open item
+    bool pn = false;      // numbered by \pn
+    std::array<LevelLook, MaxListLevels> looks{};
+    std::int64_t number = NoNumber; // the item's number; for \pn given by its list
+    std::string label;              // the label as text, for a level no list marker draws
+    NumberFormat pnFormat = NumberFormat::Decimal;
+    std::int32_t pnStart = 1;
 };
 
 // A block open in a flow around its paragraphs: tables, rows, cells.
 struct Container {
     BlockKind kind = BlockKind::Table;
     std::uint32_t table = 0; // Table: the held table's id
+    // List: which list and level, how it is drawn, the number its next item has.
+    std::int64_t key = 0;
+    int level = 0;
+    LevelLook look;
+    std::int64_t next = 1;
 };
 
 // A paragraph style of the style sheet.
@@ -158,7 +184,13 @@ private:
     void OpenParagraph(FlowState& flow);
     void CloseParagraph(FlowState& flow);
     std::size_t ParagraphDepth();
-    void EnsureContainers(FlowState& flow, std::size_t depth);
+    void EnsureContainers(FlowState& flow, std::size_t depth, WantedList* list);
+    bool ResolveList(WantedList& want);
+    void OpenList(FlowState& flow, int level, WantedList& want);
+    void OpenItem(FlowState& flow, bool numbered, WantedList& want);
+    void ListTableWord(ListWordKind kind, std::int32_t parameter);
+    void PnWord(GroupState& g, std::int32_t kind, std::int32_t parameter);
+    void AppendRunText(std::string_view text);
     void OpenContainer(FlowState& flow, BlockKind kind);
     void CloseContainer(FlowState& flow);
     void CloseTo(FlowState& flow, std::size_t size);
@@ -201,8 +233,9 @@ private:
     bool reportedAfterEnd_ = false;
     bool started_ = false; // enterDocument sent
     bool finished_ = false;
-    bool starNext_ = false;  // the last token was \*
-    std::uint32_t skip_ = 0; // fallback characters still to skip after a \u
+    bool starNext_ = false;       // the last token was \*
+    bool emptyParagraph_ = false; // the paragraph being opened ends at once: no heading
+    std::uint32_t skip_ = 0;      // fallback characters still to skip after a \u
     char32_t highSurrogate_ = 0;
 
     FlowState main_, note_, aside_;
@@ -243,6 +276,20 @@ private:
     std::size_t defLevel_ = 1;      // the level \cellx and the others define
     std::uint8_t pendingMerge_ = 0; // merge flags for the next \cellx
     std::uint64_t offset_ = 0;      // where the current token starts
+
+    // Lists.
+    ListTables lists_;
+    ListDef listDef_;                // the list definition being read
+    int levelIndex_ = -1;            // its level being read
+    std::size_t listGroupDepth_ = 0; // stack depth of its group; 0: none
+    ListOverrideDef override_;       // the override being read
+    int lfoIndex_ = -1;
+    std::size_t overrideDepth_ = 0;
+    std::string levelText_; // \leveltext being read
+    std::size_t levelTextDepth_ = 0;
+    std::string listText_;           // the last \listtext or \pntext, not yet used
+    std::size_t pnGroupDepth_ = 0;   // stack depth of the \pn group being read
+    std::string pnBefore_, pnAfter_; // \pntxtb, \pntxta
 
     // Fields, links and bookmarks.
     std::vector<OpenField> fields_;

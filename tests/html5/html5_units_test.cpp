@@ -251,6 +251,17 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
         "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x/\\\\\"><script>\" \\\\o \"\\\\\" onload=\\\\\"\"}{\\fldrslt "
         "x}}}",
         "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \" data:text/html,<script>\"}{\\fldrslt x}}}",
+        "{\\rtf1\\row\\row\\cell\\nestrow\\nestcell\\pard\\intbl a\\cell\\row\\row x\\nestcell y}",
+        "{\\rtf1\\trowd\\cellx100\\pard\\intbl\\itap1000 a\\nestcell\\itap3 b\\cell\\nestrow\\itap0 c\\par}",
+        "{\\rtf1\\trowd\\clvmrg\\clmrg\\cellx-5\\clmrg\\cellx-"
+        "9\\pard\\intbl\\cell\\cell\\cell\\row\\trowd\\clvmrg\\cellx5\\intbl\\row}",
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'ff\\'1f<\\'08>}}\\listid1}}{\\*\\listoverridetable{"
+        "\\listoverride\\listid1\\ls1}}\\pard\\ls1\\ilvl255 <li>\\par\\pard\\ls9 x\\par}",
+        "{\\rtf1{\\*\\pn\\pnlvl99\\pnucrm{\\pntxtb <script>}}\\pard{\\*\\pn\\pnlvlbody\\pnstart-5{\\pntxta "
+        "<b>}}x\\par}",
+        "{\\rtf1{\\stylesheet{\\s1\\outlinelevel-3 heading 99;}{\\s2\\sbasedon2 heading 1;}}\\s1 a\\par\\s2 b\\par}",
+        "{\\rtf1 a{\\chftn}{\\footnote\\ftnalt{\\footnote "
+        "inner}{\\chftn}</section>}\\ftnstart-2147483648\\ftnnchi{\\chftn}{\\footnote x}}",
     };
     qrvl::test::TempDir dir;
     int index = 0;

@@ -1,0 +1,86 @@
+#include "html5/lists.h"
+
+#include <algorithm>
+
+namespace qrvl::html5 {
+
+NumberFormat FormatOfLevelNumber(std::int32_t nfc) {
+    switch (nfc) {
+    case 1: return NumberFormat::UpperRoman;
+    case 2: return NumberFormat::LowerRoman;
+    case 3: return NumberFormat::UpperLetter;
+    case 4: return NumberFormat::LowerLetter;
+    case 22: return NumberFormat::DecimalZero;
+    case 23: return NumberFormat::Bullet;
+    case 255: return NumberFormat::None;
+    default: return NumberFormat::Decimal;
+    }
+}
+
+namespace {
+
+// The text of a level after its length byte, as long as that byte says: a
+// placeholder counts one, and so does a whole UTF-8 character.
+std::string LevelTextBody(const std::string& text) {
+    if (text.empty()) return {};
+    std::size_t chars = static_cast<unsigned char>(text[0]);
+    std::size_t i = 1;
+    while (i < text.size() && chars > 0) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+        --chars;
+    }
+    return text.substr(1, i - 1);
+}
+
+} // namespace
+
+LevelLook LookOfLevel(const ListLevelDef& def, int level) {
+    LevelLook look;
+    if (def.format == NumberFormat::Bullet) return look;
+    const char type = HtmlNumberType(def.format);
+    // The text after its length byte: the level's own number and ".".
+    const std::string expected = {static_cast<char>(level), '.'};
+    const std::string text = def.text.empty() ? expected : LevelTextBody(def.text);
+    if (type != 0 && text == expected) {
+        look.ordered = true;
+        look.type = type;
+        return look;
+    }
+    look.noMarker = true;
+    return look;
+}
+
+std::string LevelLabel(const ListDef& list, int level, const std::array<std::int64_t, MaxListLevels>& counters) {
+    const ListLevelDef& def = list.levels[static_cast<std::size_t>(level)];
+    std::string label;
+    if (def.text.empty()) {
+        AppendNumber(label, counters[static_cast<std::size_t>(level)], def.format);
+        label += '.';
+        return label;
+    }
+    for (const char ch : LevelTextBody(def.text)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < MaxListLevels) {
+            const std::int64_t n = counters[c] == NoNumber ? list.levels[c].start : counters[c];
+            AppendNumber(label, n, list.levels[c].format);
+        } else if (c >= 0x20 || c == '\t') {
+            label += ch; // other control bytes are no text
+        }
+    }
+    return label;
+}
+
+const ListDef* FindList(const ListTables& tables, std::int32_t id) {
+    for (const ListDef& l : tables.lists)
+        if (l.id == id) return &l;
+    return nullptr;
+}
+
+const ListOverrideDef* FindOverride(const ListTables& tables, std::int32_t number) {
+    for (const ListOverrideDef& o : tables.overrides)
+        if (o.number == number) return &o;
+    return nullptr;
+}
+
+} // namespace qrvl::html5
