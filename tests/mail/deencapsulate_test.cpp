@@ -17,7 +17,9 @@
 #include "mail/html_sanitizer.h"
 #include "mail/mail_body.h"
 #include "mail/rtf_compressor.h"
+#include "mail_pages.h"
 #include "rtf/reader.h"
+#include "test_support.h"
 
 namespace qrvl::mail {
 namespace {
@@ -346,47 +348,47 @@ namespace qrvl::mail {
 namespace {
 
 // Each fixture of tests/mail/data: its raw HTML (NAME.raw.html) and its
-// text (NAME.txt), read plain and compressed; its default page parses clean.
-#ifdef QRVL_MAIL_PYTHON
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// text (NAME.txt), read plain and compressed, whole and in pieces.
+std::vector<std::filesystem::path> Fixtures() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(QRVL_MAIL_TEST_DATA))
+        if (entry.path().extension() == ".rtf") files.push_back(entry.path());
+    return files;
 }
 
-TEST(MailFixtures, RawHtmlTextAndCleanPages) {
-    const std::filesystem::path data = QRVL_MAIL_TEST_DATA;
-    const std::filesystem::path pages = std::filesystem::temp_directory_path() / "qrvl_mail_fixture_pages";
-    std::filesystem::create_directories(pages);
-    std::string command = std::string(QRVL_MAIL_PYTHON " ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(data)) {
-        if (entry.path().extension() != ".rtf") continue;
-        const std::string rtf = ReadAll(entry.path());
-        const std::string stem = entry.path().stem().string();
-        MailOptions raw, text, page;
+TEST(MailFixtures, RawHtmlAndText) {
+    const auto fixtures = Fixtures();
+    EXPECT_GE(fixtures.size(), 10u);
+    for (const auto& path : fixtures) {
+        const std::string rtf = qrvl::test::ReadFile(path);
+        const std::string stem = path.stem().string();
+        const std::string wantRaw = qrvl::test::ReadFile(path.parent_path() / (stem + ".raw.html"));
+        const std::string wantText = qrvl::test::ReadFile(path.parent_path() / (stem + ".txt"));
+        MailOptions raw, text;
         raw.rawHtml = true;
         text.text = true;
         for (const std::string& input : {rtf, CompressRtf(rtf)}) {
             for (std::size_t chunk : {std::size_t{0}, std::size_t{5}}) {
                 SCOPED_TRACE(stem + " chunk " + std::to_string(chunk));
-                EXPECT_EQ(Convert(input, raw, chunk).out, ReadAll(data / (stem + ".raw.html")));
-                EXPECT_EQ(Convert(input, text, chunk).out, ReadAll(data / (stem + ".txt")));
+                EXPECT_EQ(Convert(input, raw, chunk).out, wantRaw);
+                EXPECT_EQ(Convert(input, text, chunk).out, wantText);
             }
         }
-        const auto path = pages / (stem + ".html");
-        std::ofstream(path, std::ios::binary) << Convert(rtf, page).out;
-        command += " " + path.string();
-        ++count;
     }
-    EXPECT_GE(count, 10);
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string report;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0) << report;
-    EXPECT_NE(report.find("checked " + std::to_string(count) + " pages, 0 problems"), std::string::npos) << report;
-    std::filesystem::remove_all(pages);
+}
+
+// The default page of each fixture parses clean.
+#ifdef QRVL_MAIL_PYTHON
+TEST(MailFixtures, PagesParseClean) {
+    qrvl::test::TempDir dir;
+    std::vector<std::filesystem::path> pages;
+    MailOptions page;
+    for (const auto& path : Fixtures()) {
+        pages.push_back(dir / (path.stem().string() + ".html"));
+        qrvl::test::WriteFile(pages.back(), Convert(qrvl::test::ReadFile(path), page).out);
+    }
+    EXPECT_GE(pages.size(), 10u);
+    EXPECT_TRUE(test::PagesParseClean(pages));
 }
 #endif
 

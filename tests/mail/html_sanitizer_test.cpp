@@ -15,6 +15,8 @@
 #include "mail/css_filter.h"
 #include "mail/html_sanitizer.h"
 #include "mail/html_tokenizer.h"
+#include "mail_pages.h"
+#include "test_support.h"
 
 namespace qrvl::mail {
 namespace {
@@ -341,30 +343,18 @@ TEST(HtmlTokenizer, RawTextStatesHideMarkup) {
 // element or attribute outside the allowlist.
 #ifdef QRVL_MAIL_PYTHON
 TEST(HtmlSanitizer, HtmlPagesParseClean) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qrvl_mail_pages";
-    std::filesystem::create_directories(dir);
+    qrvl::test::TempDir dir;
     std::vector<std::string> inputs;
     for (const auto& c : SanitizeCases) inputs.push_back(c.html);
     for (const auto& h : AdversarialHtml()) inputs.push_back(h);
-    std::string command = std::string(QRVL_MAIL_PYTHON " ") + QRVL_MAIL_TEST_DIR + "/check_html.py";
-    int n = 0;
+    std::vector<std::filesystem::path> pages;
     for (const auto& html : inputs) {
         for (bool remote : {false, true}) {
-            const auto path = dir / ("page" + std::to_string(n++) + ".html");
-            std::ofstream(path, std::ios::binary) << Page(html, remote);
-            command += " " + path.string();
+            pages.push_back(dir / ("page" + std::to_string(pages.size()) + ".html"));
+            qrvl::test::WriteFile(pages.back(), Page(html, remote));
         }
     }
-    command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string report;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, got);
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << report;
-    EXPECT_NE(report.find("checked " + std::to_string(n) + " pages, 0 problems"), std::string::npos) << report;
-    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(test::PagesParseClean(pages));
 }
 #endif
 
