@@ -1,5 +1,5 @@
-# Install rules: the header, the shared library with its CMake package and
-# pkg-config file, the qrvl tool and its manual page.
+# Install rules: the two shared libraries, each with its header, CMake
+# package and pkg-config file; the qrvl tool and its manual page.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,52 +14,58 @@ if(WIN32)
   return()
 endif()
 
-set(QRVL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/qrvl0032")
+# qrvl_install_library(TARGET NAME HEADER VERSION): the shared library
+# TARGET with HEADER, the CMake package NAME (find_package(NAME), targets
+# NAME::..., from cmake/NAMEConfig.cmake.in, compatible within a major
+# version) and the pkg-config file NAME.pc (from cmake/NAME.pc.in).
+function(qrvl_install_library target name header version)
+  set(cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/${name}")
+  install(TARGETS ${target} EXPORT ${name}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT ${name}Targets NAMESPACE ${name}:: DESTINATION ${cmake_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/${name}Config.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}Config.cmake
+    INSTALL_DESTINATION ${cmake_dir})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${name}ConfigVersion.cmake
+    VERSION ${version} COMPATIBILITY SameMajorVersion)
+  install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}Config.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}ConfigVersion.cmake
+    DESTINATION ${cmake_dir})
 
-install(TARGETS qrvl0032 EXPORT qrvl0032Targets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/qrvl0032.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # The .pc file names the prefix the tree is installed under, which is
+  # known only at install time (cmake --install --prefix, the .deb's /usr):
+  # the configure step fills in the rest and leaves @QRVL_PC_PREFIX@ for then.
+  set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  if(IS_ABSOLUTE "${pc_dir}")
+    set(pc_destination "${pc_dir}")
+  else()
+    set(pc_destination "\${CMAKE_INSTALL_PREFIX}/${pc_dir}")
+  endif()
+  set(QRVL_PC_PREFIX "@QRVL_PC_PREFIX@")
+  foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+      set(QRVL_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    else()
+      set(QRVL_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${name}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc.in @ONLY)
+  install(CODE "
+    get_filename_component(QRVL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+    configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/${name}.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/pc/${name}.pc\" @ONLY)
+    file(INSTALL DESTINATION \"${pc_destination}\" TYPE FILE
+         FILES \"${CMAKE_CURRENT_BINARY_DIR}/pc/${name}.pc\")
+  ")
+endfunction()
+
+qrvl_install_library(qrvl0032 qrvl0032 ${PROJECT_SOURCE_DIR}/include/qrvl0032.h ${PROJECT_VERSION})
 # The licence where Debian keeps a package's: share/doc/PACKAGE/copyright.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/qrvl0032 RENAME copyright)
-
-install(EXPORT qrvl0032Targets NAMESPACE qrvl0032:: DESTINATION ${QRVL_CMAKE_DIR})
-configure_package_config_file(cmake/qrvl0032Config.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032Config.cmake
-  INSTALL_DESTINATION ${QRVL_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qrvl0032ConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES
-  ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032Config.cmake
-  ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032ConfigVersion.cmake
-  DESTINATION ${QRVL_CMAKE_DIR})
-
-# The .pc file names the prefix the tree is installed under, which is known
-# only at install time (cmake --install --prefix, the .deb's /usr): the
-# configure step fills in the rest and leaves @QRVL_PC_PREFIX@ for then.
-set(QRVL_PC_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-if(IS_ABSOLUTE "${QRVL_PC_DIR}")
-  set(_qrvl_pc_destination "${QRVL_PC_DIR}")
-else()
-  set(_qrvl_pc_destination "\${CMAKE_INSTALL_PREFIX}/${QRVL_PC_DIR}")
-endif()
-set(QRVL_PC_PREFIX "@QRVL_PC_PREFIX@")
-foreach(_qrvl_dir LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_qrvl_dir}}")
-    set(QRVL_PC_${_qrvl_dir} "${CMAKE_INSTALL_${_qrvl_dir}}")
-  else()
-    set(QRVL_PC_${_qrvl_dir} "\${prefix}/${CMAKE_INSTALL_${_qrvl_dir}}")
-  endif()
-endforeach()
-configure_file(cmake/qrvl0032.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qrvl0032.pc.in @ONLY)
-install(CODE "
-  get_filename_component(QRVL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
-  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/qrvl0032.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/pc/qrvl0032.pc\" @ONLY)
-  file(INSTALL DESTINATION \"${_qrvl_pc_destination}\" TYPE FILE
-       FILES \"${CMAKE_CURRENT_BINARY_DIR}/pc/qrvl0032.pc\")
-")
+# libqrvl: the C API of qrvl.h (its version lives in the header).
+qrvl_install_library(libqrvl qrvl ${PROJECT_SOURCE_DIR}/include/qrvl.h ${QRVL_LIB_VERSION})
 
 if(QRVL_BUILD_CLI)
   install(TARGETS qrvl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -199,32 +199,7 @@ TEST(ApiHtml5, AFailureNeverRemovesADevice) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-TEST(ApiHtml5, FilePathStatuses) {
-    TempDir dir;
-    fs::path in = dir / "in.rtf";
-    WriteFile(in, "{\\rtf1 x}");
-    qrvl_options o = Html5();
-    struct Case {
-        const char* label;
-        fs::path in;
-        fs::path out;
-        int want;
-    };
-    const Case cases[] = {
-        {"missing input", dir / "missing.rtf", dir / "a.html", QRVL_INPUT_OPEN_FAILED},
-        {"input is a folder", dir.path(), dir / "b.html", QRVL_INPUT_OPEN_FAILED},
-        {"output in a missing folder", in, dir / "no" / "c.html", QRVL_OUTPUT_OPEN_FAILED},
-        {"output is the input", in, in, QRVL_OUTPUT_OPEN_FAILED},
-        {"output is the input by another spelling", in, dir / "." / "in.rtf", QRVL_OUTPUT_OPEN_FAILED},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        qrvl_result r = QRVL_RESULT_INIT;
-        EXPECT_EQ(qrvl_convert_file(c.in.string().c_str(), c.out.string().c_str(), &o, &r), c.want);
-        EXPECT_EQ(r.status, c.want);
-    }
-    EXPECT_EQ(ReadFile(in), "{\\rtf1 x}");
-}
+TEST(ApiHtml5, FilePathStatuses) { ExpectFilePathStatuses(Html5()); }
 
 struct Refuser {
     int calls = 0;

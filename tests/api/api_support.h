@@ -45,4 +45,10 @@ inline std::string LegacyBytes(std::string_view rtf, int* status = nullptr) {
     return out;
 }
 
+// qrvl_convert_file under options o with paths it cannot use: a missing
+// input, a folder as input, an empty input path, an output in a missing
+// folder, the input as output (also spelt another way). Each gives its open
+// failure in the status and in the result, and the input stays as it was.
+void ExpectFilePathStatuses(const qrvl_options& o);
+
 } // namespace qrvl::test

@@ -150,10 +150,7 @@ TEST(Html5Cases, PagesParseWithoutErrorsInHtml5lib) {
                               ConvertMemory(input, QRVL_FORMAT_HTML, c.flags | QRVL_FLAG_FRAGMENT).output);
     }
 #ifndef _WIN32
-    bool ran = false;
-    const std::string errors = Html5libErrors(dir.path().string(), ran);
-    if (!ran) GTEST_FAIL() << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
-    EXPECT_EQ("", errors);
+    EXPECT_TRUE(Html5libFindsNoErrors(dir.path()));
 #endif
 }
 

@@ -72,10 +72,7 @@ TEST(Html5Corpus, PagesParseWithoutErrorsInHtml5lib) {
         qrvl::test::WriteFile(dir / (stem + ".html"), ConvertMemory(qrvl::test::ReadFile(path)).output);
     }
 #ifndef _WIN32
-    bool ran = false;
-    const std::string errors = Html5libErrors(dir.path().string(), ran);
-    if (!ran) GTEST_FAIL() << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
-    EXPECT_EQ("", errors);
+    EXPECT_TRUE(Html5libFindsNoErrors(dir.path()));
 #endif
 }
 

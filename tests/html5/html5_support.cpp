@@ -117,21 +117,22 @@ std::string DecodeBytes(std::string_view text) {
 }
 
 #ifndef _WIN32
-std::string Html5libErrors(const std::string& folder, bool& ran) {
-    ran = false;
-    if (std::system("/usr/bin/python3 -c 'import html5lib' >/dev/null 2>&1") != 0) return {};
+::testing::AssertionResult Html5libFindsNoErrors(const std::filesystem::path& folder) {
+    if (std::system("/usr/bin/python3 -c 'import html5lib' >/dev/null 2>&1") != 0)
+        return ::testing::AssertionFailure()
+               << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
     const std::string command =
-        "/usr/bin/python3 '" QRVL_SOURCE_ROOT "/tests/html5/html5lib_check.py' '" + folder + "' 2>&1";
+        "/usr/bin/python3 '" QRVL_SOURCE_ROOT "/tests/html5/html5lib_check.py' '" + folder.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "cannot start the html5lib check";
+    if (!pipe) return ::testing::AssertionFailure() << "cannot start the html5lib check";
     std::string report;
     char buffer[4096];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) report.append(buffer, n);
     const int status = pclose(pipe);
-    ran = true;
-    if (status != 0 && report.empty()) report = "the html5lib check failed";
-    return report;
+    if (status != 0 || !report.empty())
+        return ::testing::AssertionFailure() << "html5lib check (exit status " << status << "):\n" << report;
+    return ::testing::AssertionSuccess();
 }
 #endif
 

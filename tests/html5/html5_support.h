@@ -1,7 +1,10 @@
 // Helpers for the html5 profile's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,11 +34,11 @@ int StatusCode(std::string_view name);
 std::string DecodeBytes(std::string_view text);
 
 // Runs the distribution's Python with html5lib on every .html file in
-// folder; gives its report: one line per parse error, empty when none.
-// Sets ran to false when that Python or html5lib is missing.
-// (POSIX only: the Windows tests run under wine, without that Python.)
+// folder: passes when it reports no parse error; fails with its report, or
+// when that Python or html5lib is missing. (POSIX only: the Windows tests
+// run under wine, without that Python.)
 #ifndef _WIN32
-std::string Html5libErrors(const std::string& folder, bool& ran);
+::testing::AssertionResult Html5libFindsNoErrors(const std::filesystem::path& folder);
 #endif
 
 } // namespace qrvl::html5::test

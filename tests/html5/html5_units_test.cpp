@@ -277,10 +277,7 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
         }
     }
 #ifndef _WIN32
-    bool ran = false;
-    const std::string errors = Html5libErrors(dir.path().string(), ran);
-    if (!ran) GTEST_FAIL() << "html5lib is missing: install python3-html5lib (tools/deps.sh python3-html5lib)";
-    EXPECT_EQ("", errors);
+    EXPECT_TRUE(Html5libFindsNoErrors(dir.path()));
 #endif
 }
 

@@ -26,11 +26,9 @@ expected=examples/example.html
 
 cmake --preset pkg >/dev/null
 cmake --build --preset pkg
-sh tests/loader/check_elf_exports.sh $build/libqrvl0032.so
-soname=$(readelf -d $build/libqrvl0032.so | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = libqrvl0032.so.1 ] || { echo "SONAME is '$soname', expected libqrvl0032.so.1"; exit 1; }
+sh tools/check-elf-exports.sh $build/libqrvl0032.so --table tools/win32-exports.txt --soname libqrvl0032.so.1
 # libqrvl: the calls of qrvl.h and nothing else, SONAME libqrvl.so.1.
-sh tests/api/check_api_exports.sh $build/libqrvl.so include/qrvl.h
+sh tools/check-elf-exports.sh $build/libqrvl.so --header include/qrvl.h --soname libqrvl.so.1
 
 # Builds the consumer both ways against the library found through
 # PREFIX_PATH / PKG_CONFIG_PATH, runs it on the example, compares the page.
