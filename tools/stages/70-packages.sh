@@ -30,49 +30,42 @@ sh tools/check-elf-exports.sh $build/libqrvl0032.so --table tools/win32-exports.
 # libqrvl: the calls of qrvl.h and nothing else, SONAME libqrvl.so.1.
 sh tools/check-elf-exports.sh $build/libqrvl.so --header include/qrvl.h --soname libqrvl.so.1
 
-# Builds the consumer both ways against the library found through
-# PREFIX_PATH / PKG_CONFIG_PATH, runs it on the example, compares the page.
-consumer_both_ways() {
-  local label=$1 prefix=$2 pcdir=$3 libdir=$4
+# Builds an example program against a library found through PREFIX_PATH /
+# PKG_CONFIG_PATH, with CMake both ways (find_package and pkg-config) and with
+# a plain compiler line, runs it on the example, compares the page. A
+# program that reads standard input ("stdin") gets the RTF there and --legacy,
+# so that it writes the legacy profile's page; any other gets the two paths.
+example_all_ways() { # LABEL PREFIX PCDIR LIBDIR FOLDER PROGRAM PACKAGE INPUT CC_FLAGS...
+  local label=$1 prefix=$2 pcdir=$3 libdir=$4 folder=$5 program=$6 package=$7 input=$8
+  shift 8
+  run_example() { # PROGRAM PAGE
+    if [ "$input" = stdin ]; then
+      LD_LIBRARY_PATH=$libdir "$1" --legacy <$example >"$2"
+    else
+      LD_LIBRARY_PATH=$libdir "$1" $example "$2"
+    fi
+    cmp "$2" $expected
+  }
   for way in cmake pkg-config; do
-    local dir=$work/consumer-$label-$way
+    local dir=$work/$program-$label-$way
     local flags=(-DCMAKE_BUILD_TYPE=Release)
     [ -n "$prefix" ] && flags+=(-DCMAKE_PREFIX_PATH="$prefix")
     [ $way = pkg-config ] && flags+=(-DQRVL_USE_PKG_CONFIG=ON)
-    PKG_CONFIG_PATH=$pcdir cmake -S examples/consumer -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+    PKG_CONFIG_PATH=$pcdir cmake -S examples/$folder -B "$dir" -G Ninja "${flags[@]}" >/dev/null
     cmake --build "$dir" >/dev/null
-    LD_LIBRARY_PATH=$libdir "$dir/rtf2html" $example "$dir/example.html"
-    cmp "$dir/example.html" $expected
-    echo "consumer ($label, $way): converted the example"
+    run_example "$dir/$program" "$dir/example.html"
+    echo "examples/$folder ($label, $way): converted the example"
   done
-  # And with a plain compiler line.
-  PKG_CONFIG_PATH=$pcdir cc examples/consumer/rtf2html.c $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs qrvl0032) \
-    -o "$work/rtf2html-$label"
-  LD_LIBRARY_PATH=$libdir "$work/rtf2html-$label" $example "$work/cc-$label.html"
-  cmp "$work/cc-$label.html" $expected
-  echo "consumer ($label, cc + pkg-config): converted the example"
+  PKG_CONFIG_PATH=$pcdir cc "$@" examples/$folder/$program.c $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs $package) \
+    -o "$work/$program-$label"
+  run_example "$work/$program-$label" "$work/$program-cc-$label.html"
+  echo "examples/$folder ($label, cc + pkg-config): converted the example"
 }
-
-# The same for libqrvl's example, examples/libqrvl (RTF in on standard input,
-# the page out on standard output), with the legacy profile's page.
-libqrvl_both_ways() {
-  local label=$1 prefix=$2 pcdir=$3 libdir=$4
-  for way in cmake pkg-config; do
-    local dir=$work/libqrvl-$label-$way
-    local flags=(-DCMAKE_BUILD_TYPE=Release)
-    [ -n "$prefix" ] && flags+=(-DCMAKE_PREFIX_PATH="$prefix")
-    [ $way = pkg-config ] && flags+=(-DQRVL_USE_PKG_CONFIG=ON)
-    PKG_CONFIG_PATH=$pcdir cmake -S examples/libqrvl -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-    cmake --build "$dir" >/dev/null
-    LD_LIBRARY_PATH=$libdir "$dir/rtfpipe" --legacy <$example >"$dir/example.html"
-    cmp "$dir/example.html" $expected
-    echo "libqrvl example ($label, $way): converted the example"
-  done
-  PKG_CONFIG_PATH=$pcdir cc -std=c99 -Wall -Wextra -Wpedantic -Werror examples/libqrvl/rtfpipe.c \
-    $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs qrvl) -o "$work/rtfpipe-$label"
-  LD_LIBRARY_PATH=$libdir "$work/rtfpipe-$label" --legacy <$example >"$work/pipe-$label.html"
-  cmp "$work/pipe-$label.html" $expected
-  echo "libqrvl example ($label, cc + pkg-config): converted the example"
+# The legacy library's example (two paths) and libqrvl's (standard input to
+# standard output).
+examples_all_ways() { # LABEL PREFIX PCDIR LIBDIR
+  example_all_ways "$@" consumer rtf2html qrvl0032 paths
+  example_all_ways "$@" libqrvl rtfpipe qrvl stdin -std=c99 -Wall -Wextra -Wpedantic -Werror
 }
 
 # 1. The installed tree, in a folder of its own.
@@ -90,8 +83,7 @@ cmp "$tree/share/doc/qrvl0032/copyright" LICENSE
 # The .pc names the tree itself, so C++ users get no -I/usr/include.
 grep -qx "prefix=$tree" "$libdir/pkgconfig/qrvl0032.pc"
 grep -qx "prefix=$tree" "$libdir/pkgconfig/qrvl.pc"
-consumer_both_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
-libqrvl_both_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
+examples_all_ways tree "$tree" "$libdir/pkgconfig" "$libdir"
 
 # 2. The .deb, installed with apt-get.
 (cd $build && cpack -G DEB >/dev/null)
@@ -117,8 +109,7 @@ cmp "$work/deb.html" $expected
 qrvl convert $example "$work/deb5.html"
 cmp "$work/deb5.html" <("$build/qrvl" convert $example -)
 test -f /usr/share/man/man1/qrvl.1.gz
-consumer_both_ways deb "" "" ""
-libqrvl_both_ways deb "" "" ""
+examples_all_ways deb "" "" ""
 
 # 3. The Windows zip, from the 32-bit DLL build of the win32 stage (made
 # here when that stage has not run; brought up to date when it has).
