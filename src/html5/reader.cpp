@@ -222,6 +222,7 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         g.outline = -1;
         g.itap = 0;
         g.ls = 0;
+        g.hasLs = false;
         g.ilvl = 0;
         g.pnKind = 0;
         g.pnLevel = 0;
@@ -237,7 +238,10 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::NestCell: CellEnd(true); break;
     case Action::NestRow: RowEnd(true); break;
     case Action::ListWord:
-        if (k->value == static_cast<std::int32_t>(ListWordKind::Number)) g.ls = parameter;
+        if (k->value == static_cast<std::int32_t>(ListWordKind::Number)) {
+            g.ls = parameter;
+            g.hasLs = true;
+        }
         if (k->value == static_cast<std::int32_t>(ListWordKind::LevelIndex)) g.ilvl = parameter;
         break;
     case Action::PnWord: PnWord(g, k->value, parameter); break;
@@ -1161,7 +1165,7 @@ void Reader::EnsureContainers(FlowState& flow, std::size_t depth, WantedList* wa
             // An outer level goes on whatever it draws; the item's own level
             // must draw the same.
             if (c.kind != BlockKind::List || c.key != want->key || c.level != j ||
-                (j == want->level &&
+                (j == want->level && !want->cont &&
                  (c.look.ordered != look.ordered || c.look.type != look.type || c.look.noMarker != look.noMarker)))
                 break;
             ++keep;
@@ -1172,6 +1176,8 @@ void Reader::EnsureContainers(FlowState& flow, std::size_t depth, WantedList* wa
             }
         }
     }
+    // A continuation with no item open to continue is a plain paragraph.
+    if (want && want->cont && (keep == 0 || flow.open[keep - 1].kind != BlockKind::ListItem)) want = nullptr;
     CloseTo(flow, keep);
     level = 0;
     for (const Container& c : flow.open)
@@ -1212,7 +1218,7 @@ void Reader::EnsureContainers(FlowState& flow, std::size_t depth, WantedList* wa
 // or list is reported.
 bool Reader::ResolveList(WantedList& want) {
     const GroupState& g = Top();
-    if (g.ls != 0) {
+    if (g.hasLs) {
         const ListOverrideDef* ov = FindOverride(lists_, g.ls);
         const ListDef* def = ov ? FindList(lists_, ov->listId) : nullptr;
         if (!def) {

@@ -61,7 +61,8 @@ struct GroupState {
     std::int32_t outline = -1; // \outlinelevel of the paragraph; -1: its style's
     std::int32_t itap = 0;     // \itap: the paragraph's table depth; 0: \intbl says
     bool tableProps = false;   // in \nesttableprops: \trowd defines a nested row
-    std::int32_t ls = 0;       // \ls: the paragraph's list override; 0: none
+    std::int32_t ls = 0;       // \ls: the paragraph's list override (\ls0 is one too)
+    bool hasLs = false;        // the paragraph names a list override
     std::int32_t ilvl = 0;     // \ilvl
     std::int32_t pnStart = 1;  // \pnstart
     std::uint8_t pnKind = 0;   // 0: no \pn; else PnBullet + 1, PnBody + 1, PnCont + 1, PnLevel + 1
