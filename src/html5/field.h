@@ -18,7 +18,7 @@ struct FieldInstruction {
 
 // Reads an instruction such as HYPERLINK "http://x" \l "part" \o "tip".
 // Switches (\l, \o, \t, \m, \n, \h, \* ...) are never the address.
-FieldInstruction ParseFieldInstruction(std::string_view instruction);
+FieldInstruction ParseFieldInstruction(std::string_view text);
 
 // The href for an address: a link to a scheme of LinkSchemes that documents
 // may use, a relative address (backslashes as '/'), or a drive-letter or UNC

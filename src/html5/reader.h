@@ -185,7 +185,7 @@ private:
     void OpenParagraph(FlowState& flow);
     void CloseParagraph(FlowState& flow);
     std::size_t ParagraphDepth();
-    void EnsureContainers(FlowState& flow, std::size_t depth, WantedList* list);
+    void EnsureContainers(FlowState& flow, std::size_t depth, WantedList* want);
     bool ResolveList(WantedList& want);
     void OpenList(FlowState& flow, int level, WantedList& want);
     void OpenItem(FlowState& flow, bool numbered, WantedList& want);

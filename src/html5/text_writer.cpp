@@ -173,7 +173,7 @@ void NoteEnd(void* user, const NoteInfo& note) {
         w.notes += note.label;
         w.notes += "] ";
     }
-    w.notes.append(w.note, start, std::string::npos);
+    w.notes.append(std::string_view(w.note).substr(start));
     w.note.clear();
 }
 
