@@ -17,7 +17,8 @@ const std::string& AnchorId(AnchorIds& ids, std::string_view name) {
         while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
         base.resize(end);
     }
-    if (base.empty()) base = "_";
+    // push_back, not = "_": GCC 12 at -O3 misreads that assignment as an overlapping copy (-Wrestrict).
+    if (base.empty()) base.push_back('_');
     std::string id = base;
     for (unsigned n = 2; ids.used.count(id) != 0; ++n) id = base + "-" + std::to_string(n);
     ids.used.insert(id);

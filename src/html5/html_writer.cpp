@@ -218,9 +218,12 @@ void Anchor(void* user, std::string_view id) {
     out += "></span>";
 }
 
-// "fn.3" / "fnref.3", "en.3" / "enref.3".
-std::string NoteId(const NoteInfo& note, bool ref) {
-    std::string id = note.endnote ? "en" : "fn";
+// "fn.3" / "fnref.3", "en.3" / "enref.3"; with a leading '#' for an href.
+// Built by appending: GCC 12 at -O3 misreads "#" + string as an overlapping copy (-Wrestrict).
+std::string NoteId(const NoteInfo& note, bool ref, bool href = false) {
+    std::string id;
+    if (href) id += '#';
+    id += note.endnote ? "en" : "fn";
     if (ref) id += "ref";
     id += '.';
     id += std::to_string(note.serial);
@@ -230,7 +233,7 @@ std::string NoteId(const NoteInfo& note, bool ref) {
 void NoteRef(void* user, const NoteInfo& note) {
     std::string& out = Target(Self(user));
     out += "<a";
-    AppendAttribute(out, "href", "#" + NoteId(note, false));
+    AppendAttribute(out, "href", NoteId(note, false, true));
     AppendAttribute(out, "id", NoteId(note, true));
     out += " role=\"doc-noteref\"><sup>";
     AppendEscaped(out, note.label);
@@ -240,7 +243,7 @@ void NoteRef(void* user, const NoteInfo& note) {
 void NoteBackRef(void* user, const NoteInfo& note) {
     std::string& out = Target(Self(user));
     out += "<a";
-    AppendAttribute(out, "href", "#" + NoteId(note, true));
+    AppendAttribute(out, "href", NoteId(note, true, true));
     out += " role=\"doc-backlink\">";
     AppendEscaped(out, note.label);
     out += "</a>";
