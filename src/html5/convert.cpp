@@ -171,6 +171,8 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
             rtf::ReaderOpenMemory(sc->in, in.data + sniffed.skip, in.size - sniffed.skip, rtf::InputMode::Raw, nullptr,
                                   0);
         }
+        // Offsets count from the input's first byte, a byte order mark too.
+        sc->in.blockOffset = sniffed.skip;
         rtf::ScannerStart(*sc);
         const int status = Run(*sc, reader, faults, out, strict);
         return Finish(result, status, faults);

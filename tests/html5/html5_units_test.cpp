@@ -327,6 +327,29 @@ TEST(Html5Faults, FirstFaultHasItsOffsetAndMessageAndAllAreCounted) {
     EXPECT_EQ("", clean.firstMessage);
 }
 
+// Offsets are in the input as read: a UTF-8 byte order mark counts, from
+// memory and through a read callback alike.
+TEST(Html5Faults, OffsetsCountAByteOrderMark) {
+    struct Row {
+        std::string_view rtf;
+        int fault;
+        unsigned long long offset;
+    } rows[] = {
+        {"{\\rtf1 a}}", QRVL_STACK_UNDERFLOW, 9},
+        {"\xEF\xBB\xBF{\\rtf1 a}}", QRVL_STACK_UNDERFLOW, 12},
+        {"\xEF\xBB\xBF{\\rtf1 \\'zz}", QRVL_INVALID_HEX, 12}, // the first bad digit
+        {"\xEF\xBB\xBF{\\pard x}", QRVL_MISSING_HEADER, 3},
+    };
+    for (const Row& r : rows) {
+        for (std::size_t readSize : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+            const Page page = readSize == 0 ? ConvertMemory(r.rtf) : ConvertStream(r.rtf, readSize);
+            EXPECT_EQ(QRVL_OK, page.status) << r.rtf;
+            EXPECT_EQ(r.fault, page.firstFault) << r.rtf << " read " << readSize;
+            EXPECT_EQ(r.offset, page.firstOffset) << r.rtf << " read " << readSize;
+        }
+    }
+}
+
 int Refuse(const char*, std::size_t, void* calls) {
     ++*static_cast<int*>(calls);
     return 1;
