@@ -255,6 +255,8 @@ TEST(SymbolFonts, KnownPairs) {
         {SymbolFont::Wingdings, 0xE8, 0x1F87A}, {SymbolFont::Wingdings, 0xEF, 0x21E6},
         {SymbolFont::Wingdings, 0xFF, 0xFFFD},  {SymbolFont::Webdings, 0x61, 0xF061},
         {SymbolFont::Webdings, 0x20, 0x20},     {SymbolFont::None, 0xE9, 0xE9},
+        {SymbolFont::Other, 0x41, 0xF041},      {SymbolFont::Other, 0xB7, 0xF0B7},
+        {SymbolFont::Other, 0x20, 0x20},
     };
     for (const SymbolCase& c : cases)
         EXPECT_EQ(DecodeSymbol(c.font, c.byte), c.expected)
@@ -271,6 +273,7 @@ TEST(SymbolFonts, PrivateUseCodePoints) {
         {SymbolFont::Wingdings, 0xF0D8, 0x2B9A}, {SymbolFont::None, 0xF0B7, 0xF0B7},
         {SymbolFont::Symbol, 0x41, 0x41},        {SymbolFont::Symbol, 0xF100, 0xF100},
         {SymbolFont::Symbol, 0xF01F, 0xF01F},    {SymbolFont::Webdings, 0xF061, 0xF061},
+        {SymbolFont::Other, 0xF041, 0xF041},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeSymbolCodePoint(c.font, c.in), c.expected) << std::hex << unsigned{c.in};
@@ -283,12 +286,19 @@ TEST(SymbolFonts, FontNames) {
         SymbolFont expected;
     };
     const Case cases[] = {
-        {"Symbol", 2, SymbolFont::Symbol},     {"Symbol", 0, SymbolFont::Symbol},
-        {"symbol;", 0, SymbolFont::Symbol},    {" Wingdings ", 0, SymbolFont::Wingdings},
-        {"WEBDINGS", 2, SymbolFont::Webdings}, {"Wingdings 2", 2, SymbolFont::Symbol},
-        {"Wingdings 2", 0, SymbolFont::None},  {"Times New Roman", 0, SymbolFont::None},
-        {"Arial", 2, SymbolFont::Symbol},      {"", 2, SymbolFont::Symbol},
-        {"Symbo", 0, SymbolFont::None},        {"", 0, SymbolFont::None},
+        {"Symbol", 2, SymbolFont::Symbol},
+        {"Symbol", 0, SymbolFont::Symbol},
+        {"symbol;", 0, SymbolFont::Symbol},
+        {" Wingdings ", 0, SymbolFont::Wingdings},
+        {"WEBDINGS", 2, SymbolFont::Webdings},
+        {"Wingdings 2", 2, SymbolFont::Other},
+        {"Wingdings 2", 0, SymbolFont::None},
+        {"Times New Roman", 0, SymbolFont::None},
+        {"Arial", 2, SymbolFont::Other},
+        {"", 2, SymbolFont::Other},
+        {"Zapf Dingbats", 2, SymbolFont::Other},
+        {"Symbo", 0, SymbolFont::None},
+        {"", 0, SymbolFont::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SymbolFontForName(c.name, c.charset), c.expected) << c.name << " charset " << c.charset;

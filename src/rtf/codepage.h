@@ -87,25 +87,29 @@ int DecoderFlush(ByteDecoder& decoder, char32_t out[2]);
 // Whether the decoder waits for the rest of a sequence.
 inline bool DecoderPending(const ByteDecoder& decoder) { return decoder.needed_ != 0; }
 
-// Fonts whose bytes are symbols rather than letters.
-enum class SymbolFont : unsigned char { None, Symbol, Wingdings, Webdings };
+// Fonts whose bytes are symbols rather than letters. Other: a symbol font
+// (\fcharset2) with no table here, such as Zapf Dingbats or MT Extra.
+enum class SymbolFont : unsigned char { None, Symbol, Wingdings, Webdings, Other };
 
 // The symbol font of a font table entry: by its name (Symbol, Wingdings,
 // Webdings; letter case, surrounding spaces and a trailing ';' ignored),
-// else Symbol for any other \fcharset2 font, else None.
+// else Other for any other \fcharset2 font, else None.
 SymbolFont SymbolFontForName(std::string_view fontName, int charset);
 
 // The Unicode character of a symbol font's byte: the Symbol font's Greek,
 // mathematical signs and bullet (0xB7 is U+2022), Wingdings by its
 // published Unicode equivalents; U+FFFD where a byte has none. Webdings
-// (no table yet) gives the font's private-use code point U+F000 + byte,
-// which a browser with the font still draws. Bytes below 0x20 are returned
-// as they are; SymbolFont::None gives the byte as Latin-1.
+// (no table yet) and Other give the font's private-use code point
+// U+F000 + byte, as the system presents a symbol font's characters: another
+// font's table would turn its pictures into wrong letters, and a browser
+// with the font still draws it. Bytes below 0x20 are returned as they are;
+// SymbolFont::None gives the byte as Latin-1.
 char32_t DecodeSymbol(SymbolFont font, unsigned char byte);
 
 // Writers give a symbol font's characters as \uN in U+F020..U+F0FF (the
 // font's byte plus 0xF000); this maps such a code point like DecodeSymbol
-// and returns any other (and any of SymbolFont::None or Webdings) unchanged.
+// and returns any other (and any of SymbolFont::None, Webdings or Other)
+// unchanged.
 char32_t DecodeSymbolCodePoint(SymbolFont font, char32_t codePoint);
 
 // The BCP 47 tag of a Windows language identifier (\lang, \deflang):

@@ -93,7 +93,7 @@ SymbolFont SymbolFontForName(std::string_view fontName, int charset) {
     if (SameFontName(fontName, "symbol")) return SymbolFont::Symbol;
     if (SameFontName(fontName, "wingdings")) return SymbolFont::Wingdings;
     if (SameFontName(fontName, "webdings")) return SymbolFont::Webdings;
-    return charset == 2 ? SymbolFont::Symbol : SymbolFont::None;
+    return charset == 2 ? SymbolFont::Other : SymbolFont::None;
 }
 
 char32_t DecodeSymbol(SymbolFont font, unsigned char byte) {
@@ -103,8 +103,9 @@ char32_t DecodeSymbol(SymbolFont font, unsigned char byte) {
     case SymbolFont::Symbol: return SymbolTable[byte - 0x20];
     case SymbolFont::Wingdings: return WingdingsTable[byte - 0x20];
     case SymbolFont::Webdings:
-        // No table yet: the font's own private-use code point, which a
-        // browser with the font still draws.
+    case SymbolFont::Other:
+        // No table: the font's own private-use code point, which a browser
+        // with the font still draws.
         return byte == 0x20 ? char32_t{0x20} : char32_t{0xF000} + byte;
     }
     return ReplacementChar;
@@ -112,7 +113,7 @@ char32_t DecodeSymbol(SymbolFont font, unsigned char byte) {
 
 char32_t DecodeSymbolCodePoint(SymbolFont font, char32_t codePoint) {
     if (font == SymbolFont::None || codePoint < 0xF020 || codePoint > 0xF0FF) return codePoint;
-    if (font == SymbolFont::Webdings) return codePoint;
+    if (font == SymbolFont::Webdings || font == SymbolFont::Other) return codePoint;
     return DecodeSymbol(font, static_cast<unsigned char>(codePoint - 0xF000));
 }
 
