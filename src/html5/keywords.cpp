@@ -1,6 +1,6 @@
 #include "html5/keywords.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "html5/events.h"
@@ -17,7 +17,7 @@ constexpr std::int32_t Pf(NumberFormat f) { return PnFormat + static_cast<std::i
 constexpr std::int32_t Fn(NumberFormat f) { return NoteFormatValue(false, static_cast<int>(f)); }
 constexpr std::int32_t En(NumberFormat f) { return NoteFormatValue(true, static_cast<int>(f)); }
 
-// Sorted by name (byte order) for the binary search below; a test checks it.
+// Sorted by name (byte order), to keep it readable; a test checks it.
 // clang-format off
 constexpr Keyword Keywords[] = {
     /*   0 */ {"aftnnalc",            Action::NoteFormat,      En(NumberFormat::LowerLetter)},
@@ -270,13 +270,47 @@ constexpr Keyword Keywords[] = {
 };
 static_assert(std::size(Keywords) == 246);
 
+// ---- Lookup: an open-addressing hash index over Keywords, built at compile
+// time from the table itself. A name that hashes to a slot is compared whole,
+// so the index finds exactly the rows the table holds.
+
+constexpr std::uint32_t HashName(std::string_view name) {
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+constexpr std::size_t IndexBits = 10;
+constexpr std::size_t IndexSize = std::size_t{1} << IndexBits; // under a quarter full
+static_assert(std::size(Keywords) * 4 < IndexSize);
+
+constexpr std::size_t SlotOf(std::uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - IndexBits); }
+
+struct KeywordIndex {
+    std::uint16_t slot[IndexSize] = {}; // row + 1; 0: empty
+};
+
+constexpr KeywordIndex BuildIndex() {
+    KeywordIndex index;
+    for (std::size_t row = 0; row < std::size(Keywords); ++row) {
+        std::size_t h = SlotOf(HashName(Keywords[row].name));
+        while (index.slot[h] != 0) h = (h + 1) & (IndexSize - 1);
+        index.slot[h] = static_cast<std::uint16_t>(row + 1);
+    }
+    return index;
+}
+
+constexpr KeywordIndex Index = BuildIndex();
+
 } // namespace
 
 const Keyword* FindKeyword(std::string_view name) {
-    const Keyword* end = std::end(Keywords);
-    const Keyword* k = std::lower_bound(std::begin(Keywords), end, name,
-                                        [](const Keyword& row, std::string_view n) { return row.name < n; });
-    return k != end && k->name == name ? k : nullptr;
+    for (std::size_t h = SlotOf(HashName(name));; h = (h + 1) & (IndexSize - 1)) {
+        const unsigned slot = Index.slot[h];
+        if (slot == 0) return nullptr;
+        const Keyword& row = Keywords[slot - 1];
+        if (row.name.size() == name.size() && row.name == name) return &row;
+    }
 }
 
 std::span<const Keyword> KeywordTable() { return Keywords; }

@@ -58,6 +58,7 @@ Reader::Reader(const Events& events, Faults& faults, const ReaderOptions& option
 void Reader::GroupOpen(std::uint64_t offset) {
     skip_ = 0;
     starNext_ = false;
+    groupStart_ = true;
     if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
     if (stack_.size() >= MaxGroupDepth || flattened_ > 0) {
         if (flattened_++ == 0) ReportFault(faults_, QRVL_NESTING_TOO_DEEP, offset);
@@ -69,6 +70,7 @@ void Reader::GroupOpen(std::uint64_t offset) {
 void Reader::GroupClose(std::uint64_t offset) {
     skip_ = 0;
     starNext_ = false;
+    groupStart_ = false;
     if (flattened_ > 0) {
         --flattened_;
         return;
@@ -153,6 +155,7 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     const bool star = starNext_;
     starNext_ = false;
     offset_ = offset;
+    groupStart_ = false;
     if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
     if (SkipFallback()) return;
     GroupState& g = Top();
@@ -287,11 +290,15 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
 
 void Reader::ControlSymbol(unsigned char symbol, std::uint64_t offset) {
     if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    // \* marks a destination only as the first thing in its group; written
+    // anywhere else it marks nothing.
     if (symbol == '*') {
-        starNext_ = true;
+        starNext_ = groupStart_;
+        groupStart_ = false;
         return;
     }
     starNext_ = false;
+    groupStart_ = false;
     if (SkipFallback()) return;
     const Dest dest = Top().dest;
     if (dest == Dest::Skip || dest == Dest::Upr) return;
@@ -620,6 +627,8 @@ void Reader::CommitFont(std::uint64_t offset) {
 }
 
 const FontEntry* Reader::FindFont(std::int32_t number) {
+    // Text runs ask for the same font again and again.
+    if (fontsSorted_ && lookedUp_ && lookedUpNumber_ == number) return lookedUpFont_;
     if (!fontsSorted_) {
         // A number given twice keeps its last entry.
         std::stable_sort(fonts_.begin(), fonts_.end(),
@@ -636,7 +645,10 @@ const FontEntry* Reader::FindFont(std::int32_t number) {
     }
     auto it = std::lower_bound(fonts_.begin(), fonts_.end(), number,
                                [](const FontEntry& e, std::int32_t n) { return e.number < n; });
-    return it != fonts_.end() && it->number == number ? &*it : nullptr;
+    lookedUp_ = true;
+    lookedUpNumber_ = number;
+    lookedUpFont_ = it != fonts_.end() && it->number == number ? &*it : nullptr;
+    return lookedUpFont_;
 }
 
 void Reader::SelectFont(std::int32_t number, std::uint64_t offset) {
@@ -648,6 +660,8 @@ void Reader::SelectFont(std::int32_t number, std::uint64_t offset) {
 
 void Reader::Text(const unsigned char* bytes, std::size_t size, std::uint64_t offset) {
     starNext_ = false;
+    groupStart_ = false;
+    textOffset_ = offset;
     if (stack_.size() == 1) {
         // Outside every group, padding bytes are no text; the others are
         // kept (text after the last brace is reported).
@@ -690,7 +704,7 @@ void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
             unsigned char c = bytes[i];
             if (c == ';') {
-                if (fontOpen_) CommitFont(0);
+                if (fontOpen_) CommitFont(textOffset_);
             } else if (c != '\r' && c != '\n' && fontName_.size() < 256) {
                 fontName_ += static_cast<char>(c);
             }
@@ -712,6 +726,7 @@ void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
 
 void Reader::HexByte(unsigned char byte, std::uint64_t offset) {
     starNext_ = false;
+    groupStart_ = false;
     if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
     if (SkipFallback()) return;
     if (Top().dest == Dest::FontTable) {
@@ -738,6 +753,7 @@ void Reader::HexByte(unsigned char byte, std::uint64_t offset) {
 
 void Reader::Binary() {
     starNext_ = false;
+    groupStart_ = false;
     SkipFallback();
 }
 

@@ -234,9 +234,11 @@ private:
     bool reportedAfterEnd_ = false;
     bool started_ = false; // enterDocument sent
     bool finished_ = false;
-    bool starNext_ = false;       // the last token was \*
-    bool emptyParagraph_ = false; // the paragraph being opened ends at once: no heading
-    std::uint32_t skip_ = 0;      // fallback characters still to skip after a \u
+    bool starNext_ = false;        // the last token was \*, first in its group
+    bool groupStart_ = false;      // the last token was {
+    bool emptyParagraph_ = false;  // the paragraph being opened ends at once: no heading
+    std::uint64_t textOffset_ = 0; // where the last text token starts
+    std::uint32_t skip_ = 0;       // fallback characters still to skip after a \u
     char32_t highSurrogate_ = 0;
 
     FlowState main_, note_, aside_;
@@ -248,6 +250,9 @@ private:
     std::int32_t defaultLang_ = 0;
     std::vector<FontEntry> fonts_; // sorted by number once the font table ends
     bool fontsSorted_ = true;
+    bool lookedUp_ = false; // the last FindFont, while fonts_ stays sorted
+    std::int32_t lookedUpNumber_ = 0;
+    const FontEntry* lookedUpFont_ = nullptr;
     rtf::ByteDecoder decoder_;
     rtf::SymbolFont symbol_ = rtf::SymbolFont::None;
     int activeCodePage_ = 1252;

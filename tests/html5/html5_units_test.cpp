@@ -339,6 +339,7 @@ TEST(Html5Faults, OffsetsCountAByteOrderMark) {
         {"\xEF\xBB\xBF{\\rtf1 a}}", QRVL_STACK_UNDERFLOW, 12},
         {"\xEF\xBB\xBF{\\rtf1 \\'zz}", QRVL_INVALID_HEX, 12}, // the first bad digit
         {"\xEF\xBB\xBF{\\pard x}", QRVL_MISSING_HEADER, 3},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset99 X;}}x}", QRVL_UNKNOWN_CODE_PAGE, 31}, // the entry's name
     };
     for (const Row& r : rows) {
         for (std::size_t readSize : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
