@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rtf/byte_class.h"
+
 namespace qrvl::html5 {
 namespace {
 
@@ -16,6 +18,8 @@ constexpr std::array<unsigned char, 256> MakeEscapeIndex() {
 }
 constexpr std::array<unsigned char, 256> EscapeIndex = MakeEscapeIndex();
 
+constexpr rtf::ByteSet EscapeStops = rtf::MakeByteSet("&<>\"");
+
 constexpr std::string_view Replacements[] = {
     /* 0 */ "",
     /* 1 */ "&amp;",
@@ -27,15 +31,17 @@ constexpr std::string_view Replacements[] = {
 } // namespace
 
 void AppendEscaped(std::string& out, std::string_view text) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char index = EscapeIndex[static_cast<unsigned char>(text[i])];
-        if (index == 0) continue;
-        out.append(text.data() + start, i - start);
-        out.append(Replacements[index]);
-        start = i + 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    for (;;) {
+        // Text runs between markup characters are long: find the next one a
+        // block of bytes at a time.
+        const unsigned char* q = rtf::FindInSet(EscapeStops, p, end);
+        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+        if (q == end) return;
+        out.append(Replacements[EscapeIndex[*q]]);
+        p = q + 1;
     }
-    out.append(text.data() + start, text.size() - start);
 }
 
 } // namespace qrvl::html5

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "html5/field.h"
 #include "qrvl.h"
+#include "rtf/byte_class.h"
 
 namespace qrvl::html5 {
 namespace {
@@ -20,6 +22,24 @@ constexpr std::array<bool, 256> MakePlainAscii() {
     return t;
 }
 constexpr std::array<bool, 256> PlainAscii = MakePlainAscii();
+
+// The first byte in [p, end) that is not plain ASCII, or end.
+const unsigned char* SkipPlainAscii(const unsigned char* p, const unsigned char* end) {
+#ifdef QRVL_SSE2
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed compares: bytes from 0x80 on are negative, so below 0x20.
+        const __m128i printable =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+        const __m128i plain = _mm_or_si128(printable, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const auto others = static_cast<unsigned>(~_mm_movemask_epi8(plain)) & 0xFFFFu;
+        if (others != 0) return p + std::countr_zero(others);
+        p += 16;
+    }
+#endif
+    while (p < end && PlainAscii[*p]) ++p;
+    return p;
+}
 
 // Destinations whose text is the document's own.
 bool IsTextDest(Dest dest) {
@@ -801,8 +821,7 @@ void Reader::Decode(const unsigned char* bytes, std::size_t size, std::string& o
     std::size_t i = 0;
     while (i < size) {
         if (!rtf::DecoderPending(decoder_)) {
-            std::size_t j = i;
-            while (j < size && PlainAscii[bytes[j]]) ++j;
+            const auto j = static_cast<std::size_t>(SkipPlainAscii(bytes + i, bytes + size) - bytes);
             out.append(reinterpret_cast<const char*>(bytes + i), j - i);
             i = j;
             if (i == size) break;
