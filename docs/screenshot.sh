@@ -24,7 +24,7 @@ cat >"$work/side-by-side.html" <<HTML
   section + section { border-left: 1px solid #ccc; }
   h1 { font-size: 13px; color: #555; margin: 0 0 8px; font-weight: normal; }
   pre { font: 11.5px/1.45 "DejaVu Sans Mono", monospace; white-space: pre-wrap; word-break: break-all; margin: 0; }
-  iframe { border: 1px solid #ddd; width: 100%; height: 420px; }
+  iframe { border: 1px solid #ddd; width: 100%; height: 600px; }
 </style></head><body>
 <section><h1>examples/example.rtf</h1><pre>$source</pre></section>
 <section><h1>qrvl convert examples/example.rtf &rarr; example.html, in Chromium</h1>
@@ -36,5 +36,5 @@ profile="$work/profile"
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync \
   --user-data-dir="$profile" --allow-file-access-from-files --hide-scrollbars \
-  --window-size=1400,470 --screenshot="$PWD/docs/example.png" "file://$work/side-by-side.html" 2>/dev/null
+  --window-size=1400,650 --screenshot="$PWD/docs/example.png" "file://$work/side-by-side.html" 2>/dev/null
 echo "wrote docs/example.png"
