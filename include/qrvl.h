@@ -15,9 +15,11 @@
  * callback of a legacy conversion must not start another legacy conversion;
  * such a call returns QRVL_INVALID_ARGUMENT.
  *
- * Paths are zero-terminated byte strings passed to the platform's file
- * calls unchanged. This header compiles as C and as C++, and may be included
- * in the same file as qrvl0032.h.
+ * Paths are zero-terminated strings. On Windows they are UTF-8, so any file
+ * name in any language can be given, and names longer than MAX_PATH work;
+ * elsewhere their bytes are passed to the system's file calls unchanged.
+ * This header compiles as C and as C++, and may be included in the same
+ * file as qrvl0032.h.
  */
 #ifndef QRVL_H
 #define QRVL_H

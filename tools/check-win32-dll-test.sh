@@ -2,7 +2,8 @@
 # Shows that check-win32-dll.sh passes the real DLL and rejects what is
 # wrong: each case is an expectation that differs from the real DLL in one
 # point, or a DLL built wrong on purpose, with the message it must give.
-# Usage: tools/check-win32-dll-test.sh DLL
+# With a second DLL, libqrvl's 32-bit qrvl.dll, the same for its own list.
+# Usage: tools/check-win32-dll-test.sh DLL [QRVL_DLL]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 dll=${1:?usage: check-win32-dll-test.sh DLL}
@@ -91,6 +92,26 @@ if i686-w64-mingw32-gcc-win32 -Iinclude -o "$work/host.exe" tests/win32/linked_h
   fi
 else
   echo "FAILED: a host cannot link with $implib"; failed=$((failed + 1))
+fi
+
+# libqrvl's qrvl.dll: its own list, module name and the C convention.
+qrvl_dll=${2:-}
+if [ -n "$qrvl_dll" ]; then
+  qrvl_list=tools/qrvl-dll-exports.txt
+  expect_pass --module qrvl.dll "$qrvl_dll" "$qrvl_list"
+  qrvl_cases=(
+    "a stdcall call expected|s/^5 qrvl_status_name 0/5 qrvl_status_name 4/|export 'qrvl_status_name' returns removing 0 bytes, expected 4"
+    "a missing call|\$a7 qrvl_convert_wide 0|export 'qrvl_convert_wide' is missing"
+    "ordinal moved|s/^1 qrvl_convert_file/7 qrvl_convert_file/|export 'qrvl_convert_file' has ordinal 1, expected 7"
+  )
+  for row in "${qrvl_cases[@]}"; do
+    IFS='|' read -r what edit message <<<"$row"
+    sed "$edit" "$qrvl_list" >"$work/qrvl-expected.txt"
+    expect_fail "qrvl.dll: $what" "$message" --module qrvl.dll "$qrvl_dll" "$work/qrvl-expected.txt"
+  done
+  expect_fail "qrvl.dll: the legacy list" "unexpected export 'qrvl_version'" --module qrvl.dll "$qrvl_dll"
+  expect_fail "qrvl0032.dll: libqrvl's list" "module name is 'qrvl0032.dll', expected 'qrvl.dll'" --module qrvl.dll "$dll" "$qrvl_list"
+  expect_fail "qrvl.dll: read as 64-bit" "expected pei-x86-64" --module qrvl.dll --machine x86-64 "$qrvl_dll" "$qrvl_list"
 fi
 
 echo "$passed passed, $failed failed"

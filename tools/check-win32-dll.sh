@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Static check of the 32-bit qrvl0032.dll, which holds on any machine, also
-# one that cannot run 32-bit code:
+# Static check of a Windows DLL against the export list it must have, which
+# holds on any machine, also one that cannot run 32-bit code:
 #  - module name, ordinal base, and exactly the expected names at the
 #    expected ordinals, read from the export table;
-#  - the bytes each export's return removes (stdcall: `ret $N`), read from
-#    its disassembly, following tail jumps;
-#  - the imported DLLs: system DLLs only.
-# Usage: tools/check-win32-dll.sh DLL [EXPECTED]   (EXPECTED defaults to
-# tools/win32-exports.txt). Exit status 1 and one line per mismatch on
+#  - on 32-bit DLLs, the bytes each export's return removes (stdcall:
+#    `ret $N`; cdecl: 0), read from its disassembly, following tail jumps;
+#  - the imported DLLs: system DLLs only (no C++ runtime or threads DLL).
+# Usage: tools/check-win32-dll.sh [--module NAME] [--machine i386|x86-64]
+#            DLL [EXPECTED]
+# The defaults are the 32-bit qrvl0032.dll and tools/win32-exports.txt;
+# libqrvl's qrvl.dll is checked with --module qrvl.dll and
+# tools/qrvl-dll-exports.txt. Exit status 1 and one line per mismatch on
 # stderr when anything differs.
 set -uo pipefail
-dll=${1:?usage: check-win32-dll.sh DLL [EXPECTED]}
-expected=${2:-$(dirname "$0")/win32-exports.txt}
-objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 module=qrvl0032.dll
+machine=i386
+while [ $# -gt 0 ]; do
+  case $1 in
+    --module) module=$2; shift 2 ;;
+    --machine) machine=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+dll=${1:?usage: check-win32-dll.sh [--module NAME] [--machine i386|x86-64] DLL [EXPECTED]}
+expected=${2:-$(dirname "$0")/win32-exports.txt}
+case $machine in
+  i386) objdump=${OBJDUMP:-i686-w64-mingw32-objdump} want_format=pei-i386 ;;
+  x86-64) objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump} want_format=pei-x86-64 ;;
+  *) echo "check-win32-dll: unknown machine '$machine'" >&2; exit 64 ;;
+esac
 allowed_imports="kernel32.dll user32.dll msvcrt.dll"
 
 errors=0
@@ -23,7 +38,7 @@ fail() { echo "check-win32-dll: $dll: $*" >&2; errors=$((errors + 1)); }
 headers=$("$objdump" -p "$dll") || { echo "check-win32-dll: $objdump cannot read $dll" >&2; exit 1; }
 
 format=$(sed -n 's/.*file format \(.*\)$/\1/p' <<<"$headers" | head -1)
-[ "$format" = pei-i386 ] || fail "file format is '$format', expected pei-i386 (a 32-bit DLL)"
+[ "$format" = "$want_format" ] || fail "file format is '$format', expected $want_format"
 
 image_base=$((16#$(awk '$1 == "ImageBase" {print $2}' <<<"$headers")))
 
@@ -50,9 +65,13 @@ while read -r index export; do ordinal_of[$export]=$((index + base)); done < <(
 
 # The bytes the code at a VMA removes on return: the operand of every `ret`
 # up to the next symbol (or the first ret/jmp without symbols), following
-# jumps that leave the function. Prints one number per distinct result.
+# jumps that leave the function (a cold part that jumps back in is read
+# once). Prints one number per distinct result.
+declare -A visited
 pops_at() {
   local vma=$1 depth=${2:-0}
+  [ -n "${visited[$vma]:-}" ] && return
+  visited[$vma]=1
   [ "$depth" -gt 4 ] && { echo "?"; return; }
   local listing
   listing=$("$objdump" -d --no-show-raw-insn --start-address=$((vma)) --stop-address=$((vma + 0x10000)) "$dll" 2>/dev/null |
@@ -93,12 +112,17 @@ while read -r want_ordinal want_name want_pop; do
   [ "$got_ordinal" = "$want_ordinal" ] || fail "export '$want_name' has ordinal $got_ordinal, expected $want_ordinal"
   rva=${rva_of[$got_ordinal]:-}
   [ -n "$rva" ] || { fail "ordinal $got_ordinal has no address"; continue; }
+  if [ "$machine" != i386 ]; then
+    # One calling convention on 64-bit Windows: nothing to read.
+    echo "  @$got_ordinal $want_name"
+    continue
+  fi
   pops=$(pops_at $((image_base + 16#$rva)) | sort -u | tr '\n' ' ')
   pops=${pops% }
   if [ -z "$pops" ]; then
     fail "export '$want_name': no return instruction found"
   elif [ "$pops" != "$want_pop" ]; then
-    fail "export '$want_name' returns removing $pops bytes, expected $want_pop (stdcall)"
+    fail "export '$want_name' returns removing $pops bytes, expected $want_pop"
   else
     echo "  @$got_ordinal $want_name: ret \$$pops"
   fi
@@ -121,4 +145,6 @@ if [ "$errors" -ne 0 ]; then
   echo "check-win32-dll: $dll: $errors mismatch(es)" >&2
   exit 1
 fi
-echo "check-win32-dll: $dll: ok: $module, $seen exports at ordinals 1-$seen, stdcall pops as expected, imports: ${imports% }"
+pops_checked=", pops as expected"
+[ "$machine" = i386 ] || pops_checked=""
+echo "check-win32-dll: $dll: ok: $module ($want_format), $seen exports at ordinals 1-$seen$pops_checked, imports: ${imports% }"

@@ -59,14 +59,14 @@ int Convert(const unsigned char* data, std::size_t size, qrvl_read_fn read, void
 } // namespace
 
 int Html5ConvertFile(const char* inPath, const char* outPath, const qrvl_options& options, qrvl_result& result) {
-    std::FILE* input = OpenInputFile(inPath);
+    std::FILE* input = OpenInputFile(inPath, PathEncoding::Utf8);
     if (input == nullptr) return result.status = QRVL_INPUT_OPEN_FAILED;
     // Opening the output empties it: never do that to the input itself.
-    if (IsSameFile(input, outPath)) {
+    if (IsSameFile(input, outPath, PathEncoding::Utf8)) {
         std::fclose(input);
         return result.status = QRVL_OUTPUT_OPEN_FAILED;
     }
-    std::FILE* output = OpenOutputFile(outPath);
+    std::FILE* output = OpenOutputFile(outPath, PathEncoding::Utf8);
     if (output == nullptr) {
         std::fclose(input);
         return result.status = QRVL_OUTPUT_OPEN_FAILED;
@@ -80,7 +80,7 @@ int Html5ConvertFile(const char* inPath, const char* outPath, const qrvl_options
     if (s == QRVL_WRITE_FAILED) s = QRVL_OUTPUT_OPEN_FAILED;
     if (std::fclose(output) != 0 && s == QRVL_OK) s = QRVL_OUTPUT_OPEN_FAILED;
     // A failed conversion leaves no file that could pass for its result.
-    if (s != QRVL_OK && removable) std::remove(outPath);
+    if (s != QRVL_OK && removable) RemoveFile(outPath, PathEncoding::Utf8);
     return result.status = s;
 }
 

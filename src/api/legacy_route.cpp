@@ -66,7 +66,7 @@ int Run(rtf::Reader& in, qrvl_write_fn write, void* user) {
 int LegacyConvertFile(const char* inPath, const char* outPath) {
     if (insideLegacy) return QRVL_INVALID_ARGUMENT;
     LegacyTurn turn;
-    return static_cast<int>(ConvertFiles(inPath, outPath));
+    return static_cast<int>(ConvertFiles(inPath, outPath, PathEncoding::Utf8));
 }
 
 int LegacyConvertMemory(const void* rtf, std::size_t size, qrvl_write_fn write, void* user) {

@@ -123,15 +123,15 @@ ConvertStatus ConvertMemory(const void* data, std::size_t size, std::string& out
     return ConvertStreams(in, writer);
 }
 
-ConvertStatus ConvertFiles(const char* inputPath, const char* outputPath) {
-    std::FILE* input = OpenInputFile(inputPath);
+ConvertStatus ConvertFiles(const char* inputPath, const char* outputPath, PathEncoding encoding) {
+    std::FILE* input = OpenInputFile(inputPath, encoding);
     if (input == nullptr) return ConvertStatus::InputOpenFailed;
     // Opening the output empties it: never do that to the input itself.
-    if (outputPath == nullptr || IsSameFile(input, outputPath)) {
+    if (outputPath == nullptr || IsSameFile(input, outputPath, encoding)) {
         std::fclose(input);
         return ConvertStatus::OutputOpenFailed;
     }
-    std::FILE* output = OpenOutputFile(outputPath);
+    std::FILE* output = OpenOutputFile(outputPath, encoding);
     if (output == nullptr) {
         std::fclose(input);
         return ConvertStatus::OutputOpenFailed;

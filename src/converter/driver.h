@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/status.h"
+#include "textio/file_open.h"
 
 namespace qrvl {
 
@@ -13,8 +14,9 @@ struct Reader;
 }
 struct TextWriter;
 
-// Converts the files at the two paths (the exported RTFConvert).
-ConvertStatus ConvertFiles(const char* inputPath, const char* outputPath);
+// Converts the files at the two paths (the exported RTFConvert, whose
+// paths are in the process's code page; libqrvl's are UTF-8).
+ConvertStatus ConvertFiles(const char* inputPath, const char* outputPath, PathEncoding encoding = PathEncoding::Ansi);
 
 // Converts RTF held in memory, appending the HTML (with CR LF line ends) to
 // out. chunkLimit > 0 makes the reader fetch at most that many bytes at a

@@ -359,5 +359,91 @@ TEST(ApiRecords, AWholeResultOfALegacyConversionNamesNoRepairs) {
     EXPECT_STREQ(r.first_fault_message, "");
 }
 
+// ---- paths -------------------------------------------------------------------
+
+// A path as UTF-8 bytes, the form libqrvl takes on every system.
+std::string Utf8(const std::filesystem::path& path) {
+    std::u8string u = path.u8string();
+    return {reinterpret_cast<const char*>(u.data()), u.size()};
+}
+
+// The form the test itself opens a path by: on Windows a long one needs the
+// \\?\ prefix (the library adds it on its own).
+std::filesystem::path Openable(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::wstring native = path.native();
+    if (native.size() >= 240 && !native.starts_with(L"\\\\?\\")) return L"\\\\?\\" + native;
+#endif
+    return path;
+}
+
+// Names in other scripts than Latin-1 and paths longer than MAX_PATH
+// (260) name their files in both profiles; a strict failure removes the
+// output file by its UTF-8 name.
+TEST(ApiPaths, Utf8NamesAndLongPathsNameTheirFiles) {
+    TempDir dir;
+    std::filesystem::path base = dir.path();
+    base.make_preferred();
+    std::u8string deep;
+    for (int i = 0; i < 6; ++i)
+        deep += u8"folder-with-a-long-name-to-pass-the-limit-of-paths-" + std::u8string(1, char8_t(u8'a' + i)) + u8"/";
+    const struct {
+        const char* label;
+        std::u8string name; // relative to the folder, / between parts
+    } cases[] = {
+        {"Japanese", u8"日本語の文書"},
+        {"Czech", u8"Příliš žluťoučký kůň úpěl ďábelské ódy"},
+        {"long path", deep + u8"dokument-č"},
+    };
+    for (const auto& c : cases) {
+        for (int profile : {QRVL_PROFILE_HTML5, QRVL_PROFILE_LEGACY}) {
+            SCOPED_TRACE(std::string(c.label) + (profile == QRVL_PROFILE_HTML5 ? ", html5" : ", legacy"));
+            std::filesystem::path in = base / std::filesystem::path(c.name + u8".rtf");
+            std::filesystem::path out = base / std::filesystem::path(c.name + u8".html");
+            in.make_preferred();
+            out.make_preferred();
+            std::filesystem::create_directories(Openable(in.parent_path()));
+            WriteFile(Openable(in), SmallRtf);
+            if (c.name == deep + u8"dokument-č") {
+                ASSERT_GT(Utf8(in).size(), 300u);
+            }
+            qrvl_options o = QRVL_OPTIONS_INIT;
+            o.profile = profile;
+            qrvl_result r = QRVL_RESULT_INIT;
+            ASSERT_EQ(qrvl_convert_file(Utf8(in).c_str(), Utf8(out).c_str(), &o, &r), QRVL_OK);
+            EXPECT_NE(ReadFile(Openable(out)).find("world"), std::string::npos);
+            std::filesystem::remove(Openable(out));
+        }
+        // A strict html5 conversion that fails leaves no file of that name.
+        SCOPED_TRACE(std::string(c.label) + ", strict failure");
+        std::filesystem::path in = base / std::filesystem::path(c.name + u8".rtf");
+        std::filesystem::path out = base / std::filesystem::path(c.name + u8".html");
+        in.make_preferred();
+        out.make_preferred();
+        WriteFile(Openable(in), "{\\rtf1 open");
+        qrvl_options o = QRVL_OPTIONS_INIT;
+        o.flags = QRVL_FLAG_STRICT;
+        EXPECT_EQ(qrvl_convert_file(Utf8(in).c_str(), Utf8(out).c_str(), &o, nullptr), QRVL_UNMATCHED_BRACE);
+        EXPECT_FALSE(std::filesystem::exists(Openable(out)));
+    }
+}
+
+TEST(ApiPaths, BytesThatAreNotUtf8NameNoFile) {
+    TempDir dir;
+    std::string in = Utf8(dir / "in.rtf");
+    WriteFile(dir / "in.rtf", SmallRtf);
+#ifdef _WIN32
+    // On Windows the path is UTF-8: a lone Latin-1 byte is no name at all.
+    std::string bad = Utf8(dir.path()) + "\\caf\xe9.html";
+    EXPECT_EQ(qrvl_convert_file(in.c_str(), bad.c_str(), nullptr, nullptr), QRVL_OUTPUT_OPEN_FAILED);
+    EXPECT_EQ(qrvl_convert_file(bad.c_str(), in.c_str(), nullptr, nullptr), QRVL_INPUT_OPEN_FAILED);
+#else
+    // Elsewhere a name is bytes: the same name is a file like any other.
+    std::string bad = Utf8(dir.path()) + "/caf\xe9.html";
+    EXPECT_EQ(qrvl_convert_file(in.c_str(), bad.c_str(), nullptr, nullptr), QRVL_OK);
+#endif
+    EXPECT_EQ(ReadFile(dir / "in.rtf"), SmallRtf);
+}
+
 } // namespace
 } // namespace qrvl::test

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The library and the test suite built for 64-bit Windows and run under
-# wine64 (ctest starts each program through tools/wine-run.sh), with the
-# loader host that loads build/win64/qrvl0032.dll at run time.
+# The libraries and the test suite built for 64-bit Windows and run under
+# wine64 (ctest starts each program through tools/wine-run.sh; libqrvl's
+# API tests among them), with the loader host that loads
+# build/win64/qrvl0032.dll at run time. libqrvl's qrvl.dll is checked by
+# tools/check-qrvl-dll.sh (export list, imports, version stamp, both import
+# libraries), and the programs linked with each run under wine64.
 set -euo pipefail
-tools/deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
+tools/deps.sh g++-mingw-w64-x86-64-posix wine64 googletest llvm
 prefix=$(tools/wine-prefix.sh)
 trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 ctest --preset win64
+tools/check-qrvl-dll.sh --run build/win64 x86-64
 
 # tests/corpus through the 64-bit DLL (RTFConvert found by ordinal 6):
 # every page and status equal to the Linux library's. The 32-bit DLL gets

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packages: the installed tree and the .deb, each used by the consumer in
 # examples/consumer through its CMake package and through pkg-config; the
-# Windows zip made from the 32-bit DLL.
+# host authors' Windows zip made from the 32-bit qrvl0032.dll; libqrvl's
+# Windows zips (qrvl-VERSION-win32.zip and -win64.zip), made from the builds of the win32 and win64 stages.
 # The .deb is removed again at the end, so the machine stays as it was.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -128,4 +129,27 @@ unzip -p "$zip" $top/LICENSE.txt | cmp - LICENSE
 unzip -p "$zip" $top/lib/libqrvl0032.dll.a >"$work/implib.a"
 grep -q " T _RTFConvert@8$" <<<"$(i686-w64-mingw32-nm "$work/implib.a")"
 echo "windows zip: $zip"
-echo "packages: tree, .deb and Windows zip checked"
+
+# 4. libqrvl's zips, from the win32 and win64 stages' builds (the 64-bit
+# library alone is built here when that stage has not run).
+libversion=$(sed -n 's/^#define QRVL_LIB_VERSION_STRING "\(.*\)"$/\1/p' include/qrvl.h)
+if [ ! -f build/win64/build.ninja ]; then
+  tools/deps.sh g++-mingw-w64-x86-64-posix googletest
+  cmake --preset win64 >/dev/null
+fi
+for arch in win32 win64; do
+  cmake --build build/$arch --target libqrvl_zip >/dev/null
+  zip=build/$arch/packages/qrvl-$libversion-$arch.zip
+  top=qrvl-$libversion-$arch
+  listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+  files=($top/LICENSE.txt $top/README.txt $top/bin/qrvl.dll $top/include/qrvl.h $top/lib/libqrvl.dll.a $top/lib/qrvl.def)
+  expected=$(printf '%s\n' "${files[@]}" | sort)
+  [ "$listing" = "$expected" ] || { echo "$zip holds:"; echo "$listing"; echo "expected:"; echo "$expected"; exit 1; }
+  unzip -p "$zip" $top/bin/qrvl.dll | cmp - build/$arch/qrvl.dll
+  unzip -p "$zip" $top/lib/qrvl.def | cmp - src/api/qrvl.def
+  unzip -p "$zip" $top/include/qrvl.h | cmp - include/qrvl.h
+  unzip -p "$zip" $top/LICENSE.txt | cmp - LICENSE
+  unzip -p "$zip" $top/README.txt | grep -q "libqrvl $libversion for" || { echo "$zip: README.txt names no version"; exit 1; }
+  echo "windows zip: $zip"
+done
+echo "packages: tree, .deb and Windows zips checked"
