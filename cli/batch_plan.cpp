@@ -5,6 +5,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform.h"
+
 namespace qrvl::cli {
 
 namespace fs = std::filesystem;
@@ -19,7 +21,7 @@ bool EndsWithNoCase(const std::string& name, std::string_view suffix) {
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
-    return fs::is_directory(path, ec);
+    return fs::is_directory(PathOf(path), ec);
 }
 
 std::uintmax_t SizeOf(const fs::path& path) {
@@ -36,7 +38,7 @@ std::vector<fs::path> RtfFilesUnder(const fs::path& root) {
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && EndsWithNoCase(it->path().filename().string(), ".rtf")) {
+        if (it->is_regular_file(typeError) && EndsWithNoCase(Utf8Of(it->path().filename()), ".rtf")) {
             found.push_back(it->path());
         }
     }
@@ -46,15 +48,15 @@ std::vector<fs::path> RtfFilesUnder(const fs::path& root) {
 
 void AddFile(BatchPlan& plan, const fs::path& input, const fs::path& output) {
     PlannedFile file;
-    file.input = input.string();
-    file.output = output.string();
+    file.input = Utf8Of(input);
+    file.output = Utf8Of(output);
     file.size = file.input == StandardStream ? 0 : SizeOf(input);
     plan.files.push_back(std::move(file));
 }
 
 // The output of input under -o dir: dir/relative/name.html.
 fs::path OutputIn(const std::string& outputDir, const fs::path& relative, const char* extension) {
-    return fs::path(outputDir) / DefaultOutput(relative.string(), extension);
+    return PathOf(outputDir) / PathOf(DefaultOutput(Utf8Of(relative), extension));
 }
 
 // The usage error for a two-name form whose output has another format's
@@ -76,7 +78,7 @@ void RefuseSharedOutputs(BatchPlan& plan) {
     for (auto& file : plan.files) {
         if (file.refused != QRVL_OK || file.output == StandardStream) continue;
         std::error_code ec;
-        fs::path key = fs::absolute(file.output, ec).lexically_normal();
+        fs::path key = fs::absolute(PathOf(file.output), ec).lexically_normal();
         if (!taken.insert(key).second) {
             file.refused = QRVL_OUTPUT_OPEN_FAILED;
             file.reason = file.output + " is also the output of an earlier input";
@@ -109,7 +111,7 @@ std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
     if (operands.size() == 2 && options.outputDir.empty() && !options.recursive && !IsFolder(operands[1])) {
         const std::string& output = operands[1];
         if (output == StandardStream || HasOutputExtension(output, options.format)) {
-            AddFile(plan, operands[0], output);
+            AddFile(plan, PathOf(operands[0]), PathOf(output));
             return {};
         }
         int other = options.format == QRVL_FORMAT_TEXT ? QRVL_FORMAT_HTML : QRVL_FORMAT_TEXT;
@@ -124,7 +126,7 @@ std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
             return "- (standard input) is converted alone: qrvl convert - [OUTPUT]";
         if (!options.outputDir.empty())
             return "- (standard input) has no name to write into -o: qrvl convert - OUTPUT" + std::string(extension);
-        AddFile(plan, StandardStream, StandardStream);
+        AddFile(plan, PathOf(StandardStream), PathOf(StandardStream));
         return {};
     }
 
@@ -140,18 +142,19 @@ std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
                 plan.files.push_back(std::move(file));
                 continue;
             }
-            for (const auto& input : RtfFilesUnder(operand)) {
-                fs::path output = options.outputDir.empty()
-                                      ? fs::path(DefaultOutput(input.string(), extension))
-                                      : OutputIn(options.outputDir, input.lexically_relative(operand), extension);
+            for (const auto& input : RtfFilesUnder(PathOf(operand))) {
+                fs::path output =
+                    options.outputDir.empty()
+                        ? PathOf(DefaultOutput(Utf8Of(input), extension))
+                        : OutputIn(options.outputDir, input.lexically_relative(PathOf(operand)), extension);
                 AddFile(plan, input, output);
             }
             continue;
         }
         fs::path output = options.outputDir.empty()
-                              ? fs::path(DefaultOutput(operand, extension))
-                              : OutputIn(options.outputDir, fs::path(operand).filename(), extension);
-        AddFile(plan, operand, output);
+                              ? PathOf(DefaultOutput(operand, extension))
+                              : OutputIn(options.outputDir, PathOf(operand).filename(), extension);
+        AddFile(plan, PathOf(operand), output);
     }
     RefuseSharedOutputs(plan);
     return {};

@@ -6,6 +6,7 @@
 
 #include "batch_plan.h"
 #include "batch_run.h"
+#include "platform.h"
 #include "progress.h"
 #include "summary.h"
 #include "usage.h"
@@ -42,8 +43,8 @@ int RunConvert(int argc, char** argv) {
 
     if (!options.outputDir.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(options.outputDir, ec);
-        if (!std::filesystem::is_directory(options.outputDir)) {
+        std::filesystem::create_directories(PathOf(options.outputDir), ec);
+        if (!std::filesystem::is_directory(PathOf(options.outputDir), ec)) {
             std::fprintf(stderr, "qrvl: %s: %s: cannot make the output folder\n", options.outputDir.c_str(),
                          qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED));
             return ExitFor(QRVL_OUTPUT_OPEN_FAILED);

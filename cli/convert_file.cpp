@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform.h"
 #include "textio/file_open.h"
 
 namespace qrvl::cli {
@@ -75,7 +76,7 @@ FileResult ConvertStream(std::FILE* in, Sink& sink, const qrvl_options& options)
 
 void MakeOutputFolder(const std::string& output) {
     std::error_code ec;
-    auto parent = fs::path(output).parent_path();
+    auto parent = PathOf(output).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
 }
 
@@ -103,12 +104,16 @@ std::string TemporaryName(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
     for (;;) {
+        // Cut between characters, never inside one's UTF-8 bytes.
+        std::string stem = Utf8Of(target.filename());
+        std::size_t cut = stem.size() < TemporaryStemSize ? stem.size() : TemporaryStemSize;
+        while (cut > 0 && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
         std::string name = ".";
-        name.append(target.filename().string().substr(0, TemporaryStemSize)).append(".qrvl-");
+        name.append(stem, 0, cut).append(".qrvl-");
         name.append(std::to_string(ProcessId()));
         name.append("-").append(std::to_string(counter++)).append(".tmp");
-        fs::path path = target.parent_path() / name;
-        if (!fs::exists(fs::symlink_status(path, ec))) return path.string();
+        fs::path path = target.parent_path() / PathOf(name);
+        if (!fs::exists(fs::symlink_status(path, ec))) return Utf8Of(path);
     }
 }
 
@@ -121,7 +126,7 @@ std::string TemporaryName(const fs::path& target) {
 template <typename Convert>
 FileResult WriteThroughTemporary(const std::string& target, Convert convert) {
     std::error_code ec;
-    fs::path path(target);
+    fs::path path = PathOf(target);
     fs::file_status status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) return convert(target);
     fs::path final = path;
@@ -130,27 +135,27 @@ FileResult WriteThroughTemporary(const std::string& target, Convert convert) {
         if (!ec) final = resolved;
     }
     std::string temporary = TemporaryName(final);
-    std::FILE* probe = OpenOutputFile(temporary.c_str());
+    std::FILE* probe = OpenOutputFile(temporary.c_str(), PathEncoding::Utf8);
     if (probe == nullptr) return convert(target);
     std::fclose(probe);
     FileResult result = convert(temporary);
     if (result.status == QRVL_OK) {
-        fs::rename(temporary, final, ec);
+        fs::rename(PathOf(temporary), final, ec);
         if (ec) result = Failure(QRVL_OUTPUT_OPEN_FAILED);
     }
-    if (result.status != QRVL_OK) fs::remove(temporary, ec);
+    if (result.status != QRVL_OK) fs::remove(PathOf(temporary), ec);
     return result;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
+    return fs::equivalent(PathOf(a), PathOf(b), ec) && !ec;
 }
 
 // To standard output: the input file or standard input through a stream.
 FileResult ConvertToStandardOutput(const PlannedFile& file, const qrvl_options& options) {
     bool fromStandardInput = file.input == StandardStream;
-    std::FILE* in = fromStandardInput ? stdin : OpenInputFile(file.input.c_str());
+    std::FILE* in = fromStandardInput ? stdin : OpenInputFile(file.input.c_str(), PathEncoding::Utf8);
     if (in == nullptr) return Failure(QRVL_INPUT_OPEN_FAILED);
     if (fromStandardInput) BinaryMode(stdin);
     BinaryMode(stdout);
@@ -171,7 +176,7 @@ FileResult ConvertToStandardOutput(const PlannedFile& file, const qrvl_options& 
 
 // From standard input into the file at path.
 FileResult ConvertStandardInputTo(const std::string& path, const qrvl_options& options) {
-    std::FILE* out = OpenOutputFile(path.c_str());
+    std::FILE* out = OpenOutputFile(path.c_str(), PathEncoding::Utf8);
     if (out == nullptr) return Failure(QRVL_OUTPUT_OPEN_FAILED);
     std::setvbuf(out, nullptr, _IOFBF, FileBufferSize);
     BinaryMode(stdin);

@@ -5,6 +5,7 @@
 
 #include "convert_command.h"
 #include "lines_command.h"
+#include "main.h"
 #include "open_command.h"
 #include "usage.h"
 
@@ -35,7 +36,7 @@ constexpr Command Commands[] = {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int qrvl::cli::Main(int argc, char** argv) {
     if (argc < 2) return UsageError("no command given");
     std::string_view name = argv[1];
     for (const auto& command : Commands)
@@ -44,3 +45,8 @@ int main(int argc, char** argv) {
     what.append(name).append("'");
     return UsageError(what.c_str());
 }
+
+#ifndef _WIN32
+// On Windows the entry is wmain (main_windows.cpp).
+int main(int argc, char** argv) { return qrvl::cli::Main(argc, argv); }
+#endif

@@ -2,7 +2,8 @@
 # Packages: the installed tree and the .deb, each used by the consumer in
 # examples/consumer through its CMake package and through pkg-config; the
 # host authors' Windows zip made from the 32-bit qrvl0032.dll; libqrvl's
-# Windows zips (qrvl-VERSION-win32.zip and -win64.zip), made from the builds of the win32 and win64 stages.
+# Windows zips (qrvl-VERSION-win32.zip and -win64.zip, the 64-bit one with
+# the qrvl tool), made from the builds of the win32 and win64 stages.
 # The .deb is removed again at the end, so the machine stays as it was.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -143,12 +144,14 @@ for arch in win32 win64; do
   top=qrvl-$libversion-$arch
   listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   files=($top/LICENSE.txt $top/README.txt $top/bin/qrvl.dll $top/include/qrvl.h $top/lib/libqrvl.dll.a $top/lib/qrvl.def)
+  [ $arch = win64 ] && files+=($top/bin/qrvl.exe)
   expected=$(printf '%s\n' "${files[@]}" | sort)
   [ "$listing" = "$expected" ] || { echo "$zip holds:"; echo "$listing"; echo "expected:"; echo "$expected"; exit 1; }
   unzip -p "$zip" $top/bin/qrvl.dll | cmp - build/$arch/qrvl.dll
   unzip -p "$zip" $top/lib/qrvl.def | cmp - src/api/qrvl.def
   unzip -p "$zip" $top/include/qrvl.h | cmp - include/qrvl.h
   unzip -p "$zip" $top/LICENSE.txt | cmp - LICENSE
+  if [ $arch = win64 ]; then unzip -p "$zip" $top/bin/qrvl.exe | cmp - build/win64/qrvl.exe; fi
   unzip -p "$zip" $top/README.txt | grep -q "libqrvl $libversion for" || { echo "$zip: README.txt names no version"; exit 1; }
   echo "windows zip: $zip"
 done
