@@ -71,7 +71,7 @@ constexpr Keyword Keywords[] = {
     /*  48 */ {"deflang",             Action::DefaultLang,     0},
     /*  49 */ {"deleted",             Action::Deleted,         0},
     /*  50 */ {"dibitmap",            Action::Destination,     D(Dest::Skip)},
-    /*  51 */ {"do",                  Action::Destination,     D(Dest::Skip)},
+    /*  51 */ {"do",                  Action::Destination,     D(Dest::Keep)},
     /*  52 */ {"doccomm",             Action::Destination,     D(Dest::Skip)},
     /*  53 */ {"docvar",              Action::Destination,     D(Dest::Skip)},
     /*  54 */ {"emdash",              Action::Character,       0x2014},
