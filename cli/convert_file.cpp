@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "api/stdio_stream.h"
 #include "platform.h"
 #include "textio/file_open.h"
 
@@ -22,17 +23,6 @@ namespace qrvl::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Output is buffered in blocks of this size; the library hands over many
-// small pieces.
-constexpr std::size_t FileBufferSize = 64 * 1024;
-
-long long QRVL_LIB_CALL ReadFromFile(void* buffer, std::size_t size, void* user) {
-    auto* file = static_cast<std::FILE*>(user);
-    std::size_t got = std::fread(buffer, 1, size, file);
-    if (got == 0 && std::ferror(file) != 0) return -1;
-    return static_cast<long long>(got);
-}
 
 // Where the output goes: a file, or memory until the conversion has
 // succeeded (--strict to standard output, which cannot be taken back).
@@ -70,7 +60,7 @@ FileResult Failure(int status, std::string reason = {}) {
 
 FileResult ConvertStream(std::FILE* in, Sink& sink, const qrvl_options& options) {
     qrvl_result r = QRVL_RESULT_INIT;
-    qrvl_convert_stream(ReadFromFile, in, WriteToSink, &sink, &options, &r);
+    qrvl_convert_stream(api::ReadFromFile, in, WriteToSink, &sink, &options, &r);
     return ResultOf(r);
 }
 
@@ -178,7 +168,7 @@ FileResult ConvertToStandardOutput(const PlannedFile& file, const qrvl_options& 
 FileResult ConvertStandardInputTo(const std::string& path, const qrvl_options& options) {
     std::FILE* out = OpenOutputFile(path.c_str(), PathEncoding::Utf8);
     if (out == nullptr) return Failure(QRVL_OUTPUT_OPEN_FAILED);
-    std::setvbuf(out, nullptr, _IOFBF, FileBufferSize);
+    std::setvbuf(out, nullptr, _IOFBF, api::FileBufferSize);
     BinaryMode(stdin);
     Sink sink;
     sink.file = out;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "api/stdio_stream.h"
 #include "html5/convert.h"
 #include "mail/mail_route.h"
 #include "textio/file_open.h"
@@ -11,21 +12,6 @@
 namespace qrvl::api {
 
 namespace {
-
-// Output is buffered by stdio in blocks of this size; the profile hands
-// over many small pieces.
-constexpr std::size_t FileBufferSize = 64 * 1024;
-
-long long QRVL_LIB_CALL ReadFromFile(void* buffer, std::size_t size, void* user) {
-    auto* file = static_cast<std::FILE*>(user);
-    std::size_t got = std::fread(buffer, 1, size, file);
-    if (got == 0 && std::ferror(file) != 0) return -1;
-    return static_cast<long long>(got);
-}
-
-int QRVL_LIB_CALL WriteToFile(const char* data, std::size_t size, void* user) {
-    return std::fwrite(data, 1, size, static_cast<std::FILE*>(user)) == size ? 0 : 1;
-}
 
 // Only a regular file the conversion created or emptied is removed after a
 // failure: never a device such as /dev/null or a terminal.

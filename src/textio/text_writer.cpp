@@ -4,29 +4,32 @@
 
 namespace qrvl {
 
-void WriterOpenFile(TextWriter& w, std::FILE* file) {
-    w.file = file;
+namespace {
+
+void WriterReset(TextWriter& w) {
+    w.file = nullptr;
     w.memory = nullptr;
     w.sink = nullptr;
     w.used = 0;
     w.failed = false;
+}
+
+} // namespace
+
+void WriterOpenFile(TextWriter& w, std::FILE* file) {
+    WriterReset(w);
+    w.file = file;
 }
 
 void WriterOpenMemory(TextWriter& w, std::string* out) {
-    w.file = nullptr;
+    WriterReset(w);
     w.memory = out;
-    w.sink = nullptr;
-    w.used = 0;
-    w.failed = false;
 }
 
 void WriterOpenSink(TextWriter& w, WriteSinkFn sink, void* user) {
-    w.file = nullptr;
-    w.memory = nullptr;
+    WriterReset(w);
     w.sink = sink;
     w.sinkUser = user;
-    w.used = 0;
-    w.failed = false;
 }
 
 void WriterFlush(TextWriter& w) {
