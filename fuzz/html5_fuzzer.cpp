@@ -77,8 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.read = Read;
     stream.readUser = &source;
     if (Run(stream, flags, QRVL_FORMAT_HTML, streamed, r3) != status || streamed != page || r3.repairs != r1.repairs ||
-        r3.first_fault != r1.first_fault)
-        Fail("a streamed conversion differs");
+        r3.first_fault != r1.first_fault) {
+        std::size_t at = 0;
+        while (at < page.size() && at < streamed.size() && page[at] == streamed[at]) ++at;
+        Fail("a streamed conversion differs:",
+             "repairs " + std::to_string(r1.repairs) + "/" + std::to_string(r3.repairs) + ", first fault " +
+                 std::to_string(r1.first_fault) + "/" + std::to_string(r3.first_fault) + ", pages part at byte " +
+                 std::to_string(at));
+    }
     if (Run(in, flags, QRVL_FORMAT_TEXT, text, r4) != status) Fail("text output gives another status");
     return 0;
 }

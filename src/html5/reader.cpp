@@ -11,6 +11,9 @@
 namespace qrvl::html5 {
 namespace {
 
+// The bytes of the UTF-8 character that starts with lead.
+constexpr std::size_t Utf8Length(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
 constexpr std::uint16_t Bit(SpanKind kind) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(kind)); }
 
 // Bytes that stand for themselves in every page the reader decodes with
@@ -731,16 +734,22 @@ void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
         }
         return;
     }
-    std::string* target = TextTarget();
+    std::size_t cap = 0;
+    std::string* target = TextTarget(&cap);
     if (!target) return;
-    Decode(bytes, size, *target);
-    if (target == &run_) {
+    if (cap == 0) {
+        Decode(bytes, size, *target);
         if (run_.size() >= 64 * 1024) FlushText();
-    } else if (target->size() > MaxInfoSize) {
-        // An info field is cut at a character's start.
-        std::size_t end = MaxInfoSize;
-        while (end > 0 && (static_cast<unsigned char>((*target)[end]) & 0xC0) == 0x80) --end;
-        target->resize(end);
+        return;
+    }
+    // A text with a size limit takes each character that still fits, so
+    // that where the input's blocks happen to cut a run changes nothing.
+    held_.clear();
+    Decode(bytes, size, held_);
+    for (std::size_t i = 0; i < held_.size();) {
+        const std::size_t n = Utf8Length(static_cast<unsigned char>(held_[i]));
+        if (target->size() + n <= cap) target->append(held_, i, n);
+        i += n;
     }
 }
 
@@ -777,8 +786,10 @@ void Reader::Binary() {
     SkipFallback();
 }
 
-std::string* Reader::TextTarget() {
+std::string* Reader::TextTarget(std::size_t* cap) {
     GroupState& g = Top();
+    std::size_t limit = 0;
+    std::string* target = nullptr;
     switch (g.dest) {
     case Dest::Body:
     case Dest::Keep:
@@ -787,24 +798,26 @@ std::string* Reader::TextTarget() {
     case Dest::Footer:
         if (g.hidden || g.deleted) return nullptr;
         PrepareText();
+        if (cap) *cap = 0;
         return &run_;
-    case Dest::Title: return title_.size() < MaxInfoSize ? &title_ : nullptr;
-    case Dest::Author: return author_.size() < MaxInfoSize ? &author_ : nullptr;
-    case Dest::Subject: return subject_.size() < MaxInfoSize ? &subject_ : nullptr;
-    case Dest::Keywords: return keywords_.size() < MaxInfoSize ? &keywords_ : nullptr;
-    case Dest::FieldInst: {
-        std::string& text = fields_[g.field - 1].instruction;
-        return text.size() < MaxInstructionSize ? &text : nullptr;
-    }
-    case Dest::Bookmark: return bookmark_.size() < MaxInstructionSize ? &bookmark_ : nullptr;
+    case Dest::Title: target = &title_, limit = MaxInfoSize; break;
+    case Dest::Author: target = &author_, limit = MaxInfoSize; break;
+    case Dest::Subject: target = &subject_, limit = MaxInfoSize; break;
+    case Dest::Keywords: target = &keywords_, limit = MaxInfoSize; break;
+    case Dest::FieldInst: target = &fields_[g.field - 1].instruction, limit = MaxInstructionSize; break;
+    case Dest::Bookmark: target = &bookmark_, limit = MaxInstructionSize; break;
     case Dest::ListText:
         if (g.hidden || g.deleted) return nullptr;
-        return listText_.size() < MaxInstructionSize ? &listText_ : nullptr;
-    case Dest::LevelText: return levelText_.size() < 256 ? &levelText_ : nullptr;
-    case Dest::PnBefore: return pnBefore_.size() < 256 ? &pnBefore_ : nullptr;
-    case Dest::PnAfter: return pnAfter_.size() < 256 ? &pnAfter_ : nullptr;
+        target = &listText_, limit = MaxInstructionSize;
+        break;
+    case Dest::LevelText: target = &levelText_, limit = 256; break;
+    case Dest::PnBefore: target = &pnBefore_, limit = 256; break;
+    case Dest::PnAfter: target = &pnAfter_, limit = 256; break;
     default: return nullptr;
     }
+    if (target->size() >= limit) return nullptr;
+    if (cap) *cap = limit;
+    return target;
 }
 
 void Reader::Decode(const unsigned char* bytes, std::size_t size, std::string& out) {

@@ -162,7 +162,8 @@ private:
     void SelectFont(std::int32_t number, std::uint64_t offset);
     void ReadText(const unsigned char* bytes, std::size_t size);
     void TextBytes(const unsigned char* bytes, std::size_t size);
-    std::string* TextTarget();
+    // Where text goes now, or null; *cap gets its size limit (0: none).
+    std::string* TextTarget(std::size_t* cap = nullptr);
     void Decode(const unsigned char* bytes, std::size_t size, std::string& out);
     void DecodeOne(unsigned char byte, std::string& out);
     void FlushDecoder(std::string* out);
@@ -242,7 +243,8 @@ private:
     char32_t highSurrogate_ = 0;
 
     FlowState main_, note_, aside_;
-    std::string run_; // text not yet handed on
+    std::string run_;  // text not yet handed on
+    std::string held_; // a run decoded before it is cut to its target's limit
 
     // Decoding.
     int docCodePage_ = 1252;

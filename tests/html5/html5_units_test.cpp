@@ -313,6 +313,43 @@ TEST(Html5Limits, HugeInfoFieldsAreCut) {
     EXPECT_NE(std::string::npos, page.output.find(std::string(MaxInfoSize, 'T') + "</title>"));
 }
 
+// Texts held with a size limit (info fields, field instructions, list
+// labels) take the same characters however the input's blocks cut a run:
+// each character that still fits, so a two-byte one at the limit is left
+// out whole.
+TEST(Html5Limits, LimitedTextsDoNotDependOnHowTheInputIsCut) {
+    const std::string cyrillic(40000, '\xCF'); // "П" in code page 1251, two bytes in UTF-8
+    const auto Repeat = [](std::string_view s, std::size_t n) {
+        std::string r;
+        while (n-- > 0) r += s;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string expected; // a part of the page
+    };
+    const Case cases[] = {
+        {"a title", "{\\rtf1\\ansicpg1251{\\info{\\title T" + cyrillic + "}}x}",
+         "<title>T" + Repeat("\xD0\x9F", 32767) + "</title>"},
+        {"a \\pn label's text",
+         "{\\rtf1{\\pntext 1}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + std::string(300, 'a') + "}}b\\par}",
+         "1" + std::string(255, 'a')},
+        {"a link's instruction",
+         "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://e.com/" + std::string(5000, 'p') + "\"}{\\fldrslt go}}\\par}",
+         "go"},
+    };
+    for (const Case& c : cases) {
+        const Page whole = ConvertMemory(c.rtf);
+        ASSERT_EQ(QRVL_OK, whole.status) << c.what;
+        EXPECT_NE(std::string::npos, whole.output.find(c.expected)) << c.what;
+        for (std::size_t piece : {1, 2, 3, 7, 64, 4093}) {
+            const Page streamed = ConvertStream(c.rtf, piece);
+            EXPECT_EQ(whole.output, streamed.output) << c.what << ", read " << piece << " bytes at a time";
+        }
+    }
+}
+
 TEST(Html5Faults, FirstFaultHasItsOffsetAndMessageAndAllAreCounted) {
     //                    0123456789012345
     const Page page = ConvertMemory("{\\rtf1 a}}b\\!c}");
