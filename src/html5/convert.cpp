@@ -174,6 +174,9 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         // Offsets count from the input's first byte, a byte order mark too.
         sc->in.blockOffset = sniffed.skip;
         rtf::ScannerStart(*sc);
+        // Notes held past their limit are reported where the reader is.
+        html.faults = text.faults = &faults;
+        html.offset = text.offset = &sc->token.offset;
         const int status = Run(*sc, reader, faults, out, strict);
         return Finish(result, status, faults);
     } catch (const std::bad_alloc&) {

@@ -45,18 +45,26 @@ void EnterDocument(void* user, const DocumentInfo& info) {
     out += "</head>\n<body>\n";
 }
 
-void LeaveDocument(void* user) {
-    HtmlWriter& w = Self(user);
+// The held footnotes and endnotes, each kind in a section of its own.
+void WriteNotes(HtmlWriter& w) {
     std::string& out = w.out->pending;
-    out += w.aside;
-    w.aside.clear();
     for (std::string* notes : {&w.footnotes, &w.endnotes}) {
         if (notes->empty()) continue;
         out += "<section role=\"doc-endnotes\">\n";
         out += *notes;
         out += "</section>\n";
         notes->clear();
+        notes->shrink_to_fit();
     }
+    w.notesDue = false;
+}
+
+void LeaveDocument(void* user) {
+    HtmlWriter& w = Self(user);
+    std::string& out = w.out->pending;
+    out += w.aside;
+    w.aside.clear();
+    WriteNotes(w);
     if (!w.fragment) out += "</body>\n</html>\n";
     OutputFlush(*w.out);
 }
@@ -180,6 +188,7 @@ void LeaveBlock(void* user, BlockKind kind) {
         w.out->pending += w.aside;
         w.aside.clear();
     }
+    if (w.notesDue && w.mainDepth == 0 && w.noteDepth == 0 && w.asideDepth == 0) WriteNotes(w);
     OutputMaybeFlush(*w.out);
 }
 
@@ -258,6 +267,10 @@ void NoteEnd(void* user, const NoteInfo& note) {
     notes += w.note;
     notes += "</div>\n";
     w.note.clear();
+    if (!w.notesDue && w.footnotes.size() + w.endnotes.size() > MaxHeldNotesSize) {
+        w.notesDue = true;
+        if (w.faults) ReportFault(*w.faults, QRVL_STACK_OVERFLOW, w.offset ? *w.offset : 0);
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Renders document events as an HTML5 page (or only the body's content).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "html5/events.h"
+#include "html5/faults.h"
 #include "html5/output.h"
 
 namespace qrvl::html5 {
@@ -20,6 +22,9 @@ struct HtmlWriter {
     int asideDepth = 0;        // open Header/Footer blocks
     int mainDepth = 0;         // open blocks of the main text
     std::vector<char> closers; // per open heading or list: its level digit, or 'o'/'u'
+    bool notesDue = false;     // the held notes passed their limit: written after the open block
+    Faults* faults = nullptr;  // where that is reported, at *offset
+    const std::uint64_t* offset = nullptr;
 };
 
 // The events that drive the writer; their user pointer is the writer.

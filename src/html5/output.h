@@ -11,6 +11,10 @@ namespace qrvl::html5 {
 
 inline constexpr std::size_t OutputPieceSize = 64 * 1024;
 
+// The notes a writer holds for the end of the page: past this many bytes
+// they are written after the block that is open, and that is reported.
+inline constexpr std::size_t MaxHeldNotesSize = 16u * 1024 * 1024;
+
 struct Output {
     qrvl_write_fn write = nullptr;
     void* user = nullptr;

@@ -15,16 +15,22 @@ std::string& Target(TextWriter& w) {
 
 void EnterDocument(void*, const DocumentInfo&) {}
 
+// The held notes, after a blank line.
+void WriteNotes(TextWriter& w) {
+    if (!w.notes.empty()) {
+        w.out->pending += '\n';
+        w.out->pending += w.notes;
+        w.notes.clear();
+        w.notes.shrink_to_fit();
+    }
+    w.notesDue = false;
+}
+
 void LeaveDocument(void* user) {
     TextWriter& w = Self(user);
-    std::string& out = w.out->pending;
-    out += w.aside;
+    w.out->pending += w.aside;
     w.aside.clear();
-    if (!w.notes.empty()) {
-        out += '\n';
-        out += w.notes;
-        w.notes.clear();
-    }
+    WriteNotes(w);
     OutputFlush(*w.out);
 }
 
@@ -134,6 +140,7 @@ void LeaveBlock(void* user, BlockKind kind) {
         w.out->pending += w.aside;
         w.aside.clear();
     }
+    if (w.notesDue && w.mainDepth == 0 && w.noteDepth == 0 && w.asideDepth == 0) WriteNotes(w);
     OutputMaybeFlush(*w.out);
 }
 
@@ -175,6 +182,10 @@ void NoteEnd(void* user, const NoteInfo& note) {
     }
     w.notes.append(std::string_view(w.note).substr(start));
     w.note.clear();
+    if (!w.notesDue && w.notes.size() > MaxHeldNotesSize) {
+        w.notesDue = true;
+        if (w.faults) ReportFault(*w.faults, QRVL_STACK_OVERFLOW, w.offset ? *w.offset : 0);
+    }
 }
 
 } // namespace

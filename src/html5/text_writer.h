@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "html5/events.h"
+#include "html5/faults.h"
 #include "html5/output.h"
 
 namespace qrvl::html5 {
@@ -31,6 +32,9 @@ struct TextWriter {
     };
     std::vector<ListLevel> lists; // the open lists, outermost first
     std::string label;            // the label of an item, written before its first paragraph
+    bool notesDue = false;        // the held notes passed their limit: written after the open block
+    Faults* faults = nullptr;     // where that is reported, at *offset
+    const std::uint64_t* offset = nullptr;
 };
 
 // The events that drive the writer; their user pointer is the writer.

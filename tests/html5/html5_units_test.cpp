@@ -350,6 +350,62 @@ TEST(Html5Limits, LimitedTextsDoNotDependOnHowTheInputIsCut) {
     }
 }
 
+// Past 16 MiB, held notes are written after the block that is open and a
+// held table is written as it stands; both are reported, and no word is lost.
+TEST(Html5Limits, HeldNotesAndTablesPastTheirLimitAreWrittenEarly) {
+    const auto Count = [](const std::string& text, std::string_view what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::string filler(16 * 1024, 'w');
+    constexpr int Notes = 1100; // 1100 notes of 16 KiB pass 16 MiB
+    std::string notes = "{\\rtf1 ";
+    for (int i = 0; i < Notes; ++i)
+        notes += "p" + std::to_string(i) + "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n" + std::to_string(i) +
+                 " " + filler + "}\\par ";
+    notes += "}";
+    constexpr int Rows = 2200; // rows of 8 KiB pass 16 MiB
+    std::string table = "{\\rtf1 ";
+    for (int i = 0; i < Rows; ++i)
+        table +=
+            "\\trowd\\cellx3000\\pard\\intbl r" + std::to_string(i) + " " + filler.substr(0, 8192) + "\\cell\\row ";
+    table += "\\pard after\\par}";
+
+    for (int format : {QRVL_FORMAT_HTML, QRVL_FORMAT_TEXT}) {
+        const Page page = ConvertMemory(notes, format);
+        ASSERT_EQ(QRVL_OK, page.status);
+        EXPECT_EQ(QRVL_STACK_OVERFLOW, page.firstFault) << format;
+        EXPECT_EQ(1u, page.repairs) << format;
+        // The held notes come out before the last paragraphs, not at the end.
+        const std::size_t early = page.output.find(format == QRVL_FORMAT_HTML ? "doc-endnotes" : "[1] n0 ");
+        ASSERT_NE(std::string::npos, early) << format;
+        EXPECT_LT(early, page.output.find("p" + std::to_string(Notes - 1))) << format;
+        std::size_t at = 0;
+        for (int i = 0; i < Notes; ++i) {
+            at = page.output.find(" n" + std::to_string(i) + " ", at);
+            ASSERT_NE(std::string::npos, at) << "note " << i << ", format " << format;
+        }
+        if (format == QRVL_FORMAT_HTML) {
+            EXPECT_EQ("", CheckWellFormed(page.output));
+        }
+    }
+
+    const Page page = ConvertMemory(table);
+    ASSERT_EQ(QRVL_OK, page.status);
+    EXPECT_EQ(QRVL_STACK_OVERFLOW, page.firstFault);
+    EXPECT_EQ(1u, page.repairs);
+    EXPECT_EQ(1, Count(page.output, "<table>"));
+    EXPECT_EQ(Rows, Count(page.output, "<tr>"));
+    std::size_t at = 0;
+    for (int i = 0; i < Rows; ++i) {
+        at = page.output.find(">r" + std::to_string(i) + " ", at);
+        ASSERT_NE(std::string::npos, at) << "row " << i;
+    }
+    EXPECT_NE(std::string::npos, page.output.find("<p>after</p>", at));
+    EXPECT_EQ("", CheckWellFormed(page.output));
+}
+
 TEST(Html5Faults, FirstFaultHasItsOffsetAndMessageAndAllAreCounted) {
     //                    0123456789012345
     const Page page = ConvertMemory("{\\rtf1 a}}b\\!c}");
