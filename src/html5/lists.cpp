@@ -20,11 +20,19 @@ NumberFormat FormatOfLevelNumber(std::int32_t nfc) {
 namespace {
 
 // The text of a level after its length byte, as long as that byte says: a
-// placeholder counts one, and so does a whole UTF-8 character.
+// placeholder counts one, and so does a whole UTF-8 character. A length
+// that is not one byte (a character the code page made of it) is no
+// length: the text after it is taken, up to the ";" that ends it.
 std::string LevelTextBody(const std::string& text) {
     if (text.empty()) return {};
     std::size_t chars = static_cast<unsigned char>(text[0]);
     std::size_t i = 1;
+    if (chars >= 0x80) {
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+        std::string body = text.substr(i);
+        if (!body.empty() && body.back() == ';') body.pop_back();
+        return body;
+    }
     while (i < text.size() && chars > 0) {
         ++i;
         while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
