@@ -20,35 +20,7 @@
 
 #if defined(QRVL_HAVE_STACK_CHECK)
 
-#ifdef _WIN32
-#include <windows.h>
-typedef HMODULE Library;
-static Library LoadLib(const char* path) { return LoadLibraryA(path); }
-static StackCheckedFn FindName(Library lib, const char* name) { return (StackCheckedFn)GetProcAddress(lib, name); }
-static StackCheckedFn FindOrdinal(Library lib, int ordinal) {
-    return (StackCheckedFn)GetProcAddress(lib, (LPCSTR)(ULONG_PTR)ordinal);
-}
-#else
-#include <dlfcn.h>
-typedef void* Library;
-static Library LoadLib(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static StackCheckedFn FindName(Library lib, const char* name) {
-    void* p = dlsym(lib, name);
-    StackCheckedFn f;
-    memcpy(&f, &p, sizeof f); /* object to function pointer, the POSIX way */
-    return p != NULL ? f : NULL;
-}
-#endif
-
-static int passed, failed;
-
-static void Check(int ok, const char* what) {
-    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (ok)
-        ++passed;
-    else
-        ++failed;
-}
+#include "host_library.h"
 
 /* The calls, in the order of their ordinals in qrvl.dll. */
 static const char* const callNames[] = {"qrvl_convert_file", "qrvl_version",     "qrvl_convert_memory",
@@ -131,26 +103,24 @@ int main(int argc, char** argv) {
     Library lib = LoadLib(argv[1]);
     Check(lib != NULL, "the library loads");
     if (lib == NULL) {
-        printf("%d passed, %d failed\n", passed, failed);
-        return 1;
+        return Summary();
     }
     StackCheckedFn calls[6];
     for (int i = 0; i < 6; ++i) {
         char what[120];
-        calls[i] = FindName(lib, callNames[i]);
+        calls[i] = (StackCheckedFn)FindName(lib, callNames[i]);
         snprintf(what, sizeof what, "%s is exported", callNames[i]);
         Check(calls[i] != NULL, what);
 #ifdef _WIN32
         snprintf(what, sizeof what, "%s is ordinal %d", callNames[i], callOrdinals[i]);
-        Check(calls[i] != NULL && FindOrdinal(lib, callOrdinals[i]) == calls[i], what);
+        Check(calls[i] != NULL && (StackCheckedFn)FindOrdinal(lib, callOrdinals[i]) == calls[i], what);
 #else
         (void)callOrdinals;
 #endif
     }
     for (int i = 0; i < 6; ++i)
         if (calls[i] == NULL) {
-            printf("%d passed, %d failed\n", passed, failed);
-            return 1;
+            return Summary();
         }
 
     /* qrvl_version(void) */
@@ -225,8 +195,7 @@ int main(int argc, char** argv) {
               "qrvl_convert_file writes the page");
     }
 
-    printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return Summary();
 }
 
 #else

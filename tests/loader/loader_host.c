@@ -18,51 +18,13 @@
 #include "qrvl0032.h"
 #include "stack_check.h"
 
+#include "host_library.h"
+
 #ifdef _WIN32
-#include <windows.h>
-typedef HMODULE Library;
-typedef void (*AnyFunction)(void);
 #define EXPORT_NAME(row) ((row).exportName) /* the name in the DLL's export table */
-static Library LoadLib(const char* path) { return LoadLibraryA(path); }
-static AnyFunction FindName(Library lib, const char* name) { return (AnyFunction)GetProcAddress(lib, name); }
-static AnyFunction FindOrdinal(Library lib, int ordinal) {
-    return (AnyFunction)GetProcAddress(lib, (LPCSTR)(ULONG_PTR)ordinal);
-}
-static int Unload(Library lib) { return FreeLibrary(lib) != 0; }
-static int StillLoaded(const char* path) {
-    const char* name = path + strlen(path);
-    while (name > path && name[-1] != '\\' && name[-1] != '/' && name[-1] != ':') --name;
-    return GetModuleHandleA(name) != NULL;
-}
 #else
-#include <dlfcn.h>
-typedef void* Library;
-typedef void (*AnyFunction)(void);
 #define EXPORT_NAME(row) ((row).name) /* the ELF symbol is the C name */
-static Library LoadLib(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static AnyFunction FindName(Library lib, const char* name) {
-    void* p = dlsym(lib, name);
-    AnyFunction f;
-    memcpy(&f, &p, sizeof f); /* object to function pointer, the POSIX way */
-    return p != NULL ? f : NULL;
-}
-static int Unload(Library lib) { return dlclose(lib) == 0; }
-static int StillLoaded(const char* path) {
-    void* lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-    if (lib != NULL) dlclose(lib);
-    return lib != NULL;
-}
 #endif
-
-static int passed, failed;
-
-static void Check(int ok, const char* what) {
-    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (ok)
-        ++passed;
-    else
-        ++failed;
-}
 
 static char workDir[1024];
 
@@ -246,8 +208,8 @@ int main(int argc, char** argv) {
     Library lib = LoadLib(path);
     Check(lib != NULL, "load the library");
     if (lib == NULL || !FindExports(lib, &e)) {
-        printf("%d passed, %d failed\n", passed, failed + 1);
-        return 1;
+        ++failed;
+        return Summary();
     }
     ConvertADocument(&e);
     ReadLines(&e);
@@ -281,6 +243,5 @@ int main(int argc, char** argv) {
         ConvertADocument(&e);
         Check(Unload(lib), "final unload");
     }
-    printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return Summary();
 }
