@@ -101,7 +101,7 @@ int Run(rtf::Scanner& sc, Reader& reader, Faults& faults, Output& out, bool stri
         case rtf::TokenKind::HexByte: reader.HexByte(t.symbol, t.offset); break;
         case rtf::TokenKind::BadHexDigit: ReportFault(faults, QRVL_INVALID_HEX, t.offset); break;
         case rtf::TokenKind::Text: reader.Text(t.data, t.size, t.offset); break;
-        case rtf::TokenKind::Payload: break;
+        case rtf::TokenKind::Payload: reader.Payload(t.data, t.size); break;
         case rtf::TokenKind::CutWord: ReportFault(faults, QRVL_END_OF_FILE, t.offset); break;
         case rtf::TokenKind::End:
             if (sc.in.failed) return QRVL_READ_FAILED;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "html5/picture_type.h"
+
 namespace qrvl::html5 {
 
 enum class BlockKind : unsigned char {
@@ -79,6 +81,15 @@ struct DocumentInfo {
     const char* lang = nullptr; // BCP 47 tag of the document's language
 };
 
+// A picture: its format as the document says, the size it is shown at, its
+// description, and for a device-dependent bitmap the fields its bits need.
+struct PictureInfo {
+    PictureFormat format = PictureFormat::None;
+    std::uint32_t width = 0, height = 0; // CSS pixels; 0: not known
+    std::string_view alt;                // the description; empty: none
+    DdbFields ddb;
+};
+
 // The callbacks, md4c style: one user pointer, plain function pointers. A
 // note's blocks arrive where the note stands in the text, nested in the
 // paragraph that refers to it; a writer keeps them for the end of the page.
@@ -102,6 +113,12 @@ struct Events {
     void (*noteBackRef)(void* user, const NoteInfo& note) = nullptr;
     // Just before a note's Note block ends: what the note turned out to be.
     void (*noteEnd)(void* user, const NoteInfo& note) = nullptr;
+    // A picture inside a paragraph, like text: its bytes come in pieces
+    // between enterPicture and leavePicture. A writer without enterPicture
+    // gets no picture events.
+    void (*enterPicture)(void* user, const PictureInfo& picture) = nullptr;
+    void (*pictureData)(void* user, const unsigned char* bytes, std::size_t size) = nullptr;
+    void (*leavePicture)(void* user) = nullptr;
 };
 
 } // namespace qrvl::html5

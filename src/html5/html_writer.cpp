@@ -273,6 +273,23 @@ void NoteEnd(void* user, const NoteInfo& note) {
     }
 }
 
+void EnterPicture(void* user, const PictureInfo& picture) {
+    HtmlWriter& w = Self(user);
+    PictureEnter(w.pictures, picture, Target(w));
+}
+
+void PictureBytes(void* user, const unsigned char* bytes, std::size_t size) {
+    HtmlWriter& w = Self(user);
+    PictureData(w.pictures, bytes, size, Target(w));
+    OutputMaybeFlush(*w.out);
+}
+
+void LeavePicture(void* user) {
+    HtmlWriter& w = Self(user);
+    PictureLeave(w.pictures, Target(w));
+    OutputMaybeFlush(*w.out);
+}
+
 } // namespace
 
 Events HtmlWriterEvents(HtmlWriter& writer) {
@@ -292,6 +309,9 @@ Events HtmlWriterEvents(HtmlWriter& writer) {
     e.noteRef = NoteRef;
     e.noteBackRef = NoteBackRef;
     e.noteEnd = NoteEnd;
+    e.enterPicture = EnterPicture;
+    e.pictureData = PictureBytes;
+    e.leavePicture = LeavePicture;
     return e;
 }
 

@@ -8,6 +8,7 @@
 #include "html5/events.h"
 #include "html5/faults.h"
 #include "html5/output.h"
+#include "html5/picture_writer.h"
 
 namespace qrvl::html5 {
 
@@ -25,6 +26,7 @@ struct HtmlWriter {
     bool notesDue = false;     // the held notes passed their limit: written after the open block
     Faults* faults = nullptr;  // where that is reported, at *offset
     const std::uint64_t* offset = nullptr;
+    PictureWriter pictures;
 };
 
 // The events that drive the writer; their user pointer is the writer.

@@ -36,6 +36,16 @@ enum class Dest : std::uint8_t {
     Pn,                // \pn: the older paragraph numbering
     PnBefore,          // \pntxtb
     PnAfter,           // \pntxta
+    Picture,           // \pict: hex digits or \bin bytes of a picture, and its properties
+    PicProp,           // \picprop: a picture's properties (\sp groups)
+    Shape,             // \shp, \shpgrp: a shape; its text is the document's
+    ShpPict,           // \shppict: a picture for readers that know shapes
+    NonShpPict,        // \nonshppict: the same picture for the others
+    ShapeResult,       // \shprslt: what a shape looks like for readers that know none
+    ShapeProp,         // \sp: one property of a shape or picture
+    PropName,          // \sn: its name
+    PropValue,         // \sv: its value
+    PictOnly,          // (not a word) text is dropped, pictures are read
 };
 
 // The words of list tables and paragraph lists (Action::ListWord).
@@ -103,6 +113,7 @@ enum class Action : std::uint8_t {
     NestRow,       // \nestrow
     ListWord,      // value: ListWordKind
     PnWord,        // value: PnWordKind
+    PictWord,      // value: PictWordKind (\pict)
 };
 
 // The value of a NoteFormat row: which notes, in which format.

@@ -116,6 +116,7 @@ void Reader::PopGroup(std::uint64_t offset) {
         highSurrogate_ = 0;
     }
     const std::size_t depth = stack_.size();
+    if (pictureDepth_ == depth) EndPicture(offset);
     if (g.dest == Dest::FontTable) {
         if (fontOpen_ && fontGroupDepth_ == depth) CommitFont(offset);
     }
@@ -135,6 +136,16 @@ void Reader::PopGroup(std::uint64_t offset) {
         overrideDepth_ = 0;
     }
     if (pnGroupDepth_ == depth) pnGroupDepth_ = 0;
+    if (propValueDepth_ == depth) {
+        if (propName_ == "wzDescription") (pictureDepth_ != 0 ? picture_.alt : shapeAlt_) = propValue_;
+        propValueDepth_ = 0;
+    }
+    if (shppictDepth_ == depth) {
+        shppictDepth_ = 0;
+        afterShppict_ = true;
+        shppictParent_ = depth - 1;
+    }
+    if (shapeDepth_ == depth) shapeDepth_ = 0;
     if (!fields_.empty() && fields_.back().depth == depth) fields_.pop_back();
     if (sideDepth_ == depth) EndNote();
     if (asideDepth_ == depth) {
@@ -212,6 +223,24 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     if (g.dest == Dest::StyleSheet && k->action != Action::Destination) {
         StyleSheetWord(k->action, parameter);
         return;
+    }
+    switch (g.dest) {
+    case Dest::Picture:
+        if (k->action == Action::PictWord && !pictureEntered_) PictureWord(picture_, k->value, parameter);
+        [[fallthrough]];
+    case Dest::PicProp:
+    case Dest::ShapeProp:
+    case Dest::PictOnly:
+        if (k->action == Action::Destination) Destination(static_cast<Dest>(k->value));
+        return;
+    case Dest::PropName:
+    case Dest::PropValue:
+        // A value's text: characters and the words that make them.
+        if (k->action != Action::Destination && k->action != Action::Character && k->action != Action::Unicode &&
+            k->action != Action::UnicodeSkip && k->action != Action::Font)
+            return;
+        break;
+    default: break;
     }
     switch (k->action) {
     case Action::Destination: Destination(static_cast<Dest>(k->value)); break;
@@ -307,7 +336,8 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::Field: StartField(); break;
     case Action::Style: g.style = parameter; break;
     case Action::OutlineLevel: g.outline = parameter; break;
-    case Action::BasedOn: break; // only in the style sheet
+    case Action::BasedOn: break;  // only in the style sheet
+    case Action::PictWord: break; // only in \pict
     }
 }
 
@@ -458,6 +488,71 @@ void Reader::Destination(Dest dest) {
             bookmarkDepth_ = stack_.size();
         }
         break;
+    case Dest::Picture:
+        if ((IsTextDest(g.dest) || g.dest == Dest::PictOnly) && !g.hidden && !g.deleted && pictureDepth_ == 0 &&
+            writer_.enterPicture) {
+            g.dest = Dest::Picture;
+            picture_ = PictureProps{};
+            pictureDepth_ = stack_.size();
+            pictureEntered_ = false;
+            hex_ = HexDecoder{};
+        } else {
+            g.dest = Dest::Skip;
+        }
+        break;
+    case Dest::PicProp: g.dest = g.dest == Dest::Picture ? dest : Dest::Skip; break;
+    case Dest::Shape:
+        if (IsTextDest(g.dest) && shapeDepth_ == 0) {
+            shapeDepth_ = stack_.size();
+            shapePicture_ = false;
+            shapeAlt_.clear();
+        }
+        break;
+    case Dest::ShpPict:
+    case Dest::NonShpPict:
+        // The twin of a \shppict that has just ended is the same picture again.
+        if ((!IsTextDest(g.dest) && g.dest != Dest::PictOnly) ||
+            (dest == Dest::NonShpPict && afterShppict_ && shppictParent_ == stack_.size() - 1)) {
+            g.dest = Dest::Skip;
+            break;
+        }
+        if (g.dest == Dest::Body) g.dest = Dest::Keep;
+        if (dest == Dest::ShpPict && shppictDepth_ == 0) shppictDepth_ = stack_.size();
+        break;
+    case Dest::ShapeResult:
+        // What a shape looks like drawn: only its picture, and only when the
+        // shape has not shown one already (its text came with \shptxt).
+        if ((IsTextDest(g.dest) || g.dest == Dest::PictOnly) && !(shapeDepth_ != 0 && shapePicture_))
+            g.dest = Dest::PictOnly;
+        else
+            g.dest = Dest::Skip;
+        break;
+    case Dest::ShapeProp:
+        if ((shapeDepth_ != 0 && IsTextDest(g.dest)) || g.dest == Dest::PicProp) {
+            g.dest = Dest::ShapeProp;
+            propName_.clear();
+        } else {
+            g.dest = Dest::Skip;
+        }
+        break;
+    case Dest::PropName:
+        g.dest = g.dest == Dest::ShapeProp ? dest : Dest::Skip;
+        if (g.dest == dest) propName_.clear();
+        break;
+    case Dest::PropValue:
+        if (g.dest != Dest::ShapeProp) {
+            g.dest = Dest::Skip;
+        } else if (propName_ == "pib" && pictureDepth_ == 0) {
+            g.dest = Dest::PictOnly; // the shape's picture
+        } else if (propName_ == "wzDescription" && propValueDepth_ == 0) {
+            g.dest = Dest::PropValue;
+            propValue_.clear();
+            propValueDepth_ = stack_.size();
+        } else {
+            g.dest = Dest::Skip;
+        }
+        break;
+    case Dest::PictOnly: break;
     case Dest::Body: break;
     }
 }
@@ -696,6 +791,10 @@ void Reader::Text(const unsigned char* bytes, std::size_t size, std::uint64_t of
         ReadText(reinterpret_cast<const unsigned char*>(kept.data()), kept.size());
         return;
     }
+    if (Top().dest == Dest::Picture) {
+        PictureText(bytes, size);
+        return;
+    }
     ReadText(bytes, size);
 }
 
@@ -786,6 +885,42 @@ void Reader::Binary() {
     SkipFallback();
 }
 
+void Reader::Payload(const unsigned char* bytes, std::size_t size) {
+    if (Top().dest == Dest::Picture) PictureBytes(bytes, size);
+}
+
+// ---------------------------------------------------------------- pictures
+
+void Reader::PictureText(const unsigned char* bytes, std::size_t size) {
+    if (pictureBytes_.size() < size / 2 + 1) pictureBytes_.resize(size / 2 + 1);
+    const std::size_t n = HexDecode(hex_, bytes, size, pictureBytes_.data());
+    if (n > 0) PictureBytes(pictureBytes_.data(), n);
+}
+
+void Reader::PictureBytes(const unsigned char* bytes, std::size_t size) {
+    if (!pictureEntered_) EnterPicture();
+    events_.pictureData(events_.user, bytes, size);
+}
+
+// The picture starts where its first byte comes: its properties are known.
+void Reader::EnterPicture() {
+    pictureEntered_ = true;
+    PrepareText();
+    FlushText();
+    const std::string_view alt = !picture_.alt.empty() ? picture_.alt
+                                 : shapeDepth_ != 0    ? shapeAlt_
+                                                       : std::string_view();
+    events_.enterPicture(events_.user, MakePictureInfo(picture_, alt));
+}
+
+void Reader::EndPicture(std::uint64_t offset) {
+    if (!pictureEntered_) EnterPicture(); // no bytes: the placeholder
+    events_.leavePicture(events_.user);
+    if (hex_.bad > 0) ReportFault(faults_, QRVL_INVALID_HEX, offset);
+    pictureDepth_ = 0;
+    if (shapeDepth_ != 0) shapePicture_ = true;
+}
+
 std::string* Reader::TextTarget(std::size_t* cap) {
     GroupState& g = Top();
     std::size_t limit = 0;
@@ -813,6 +948,8 @@ std::string* Reader::TextTarget(std::size_t* cap) {
     case Dest::LevelText: target = &levelText_, limit = 256; break;
     case Dest::PnBefore: target = &pnBefore_, limit = 256; break;
     case Dest::PnAfter: target = &pnAfter_, limit = 256; break;
+    case Dest::PropName: target = &propName_, limit = 64; break;
+    case Dest::PropValue: target = &propValue_, limit = MaxDescriptionSize; break;
     default: return nullptr;
     }
     if (target->size() >= limit) return nullptr;
@@ -1031,6 +1168,7 @@ FlowState& Reader::CurrentFlow() {
 }
 
 void Reader::PrepareText() {
+    afterShppict_ = false;
     StartDocument();
     if (pendingMark_ && Top().flow == Flow::Main) FlushPendingMark();
     FlowState& flow = CurrentFlow();
@@ -1545,6 +1683,7 @@ void Reader::RowDefWord(Action action, std::int32_t value) {
 
 void Reader::ParagraphEnd(bool always) {
     if (!IsTextDest(Top().dest)) return;
+    afterShppict_ = false;
     StartDocument();
     if (pendingMark_ && Top().flow == Flow::Main) FlushPendingMark();
     FlowState& flow = CurrentFlow();

@@ -13,9 +13,11 @@
 #include "html5/anchors.h"
 #include "html5/events.h"
 #include "html5/faults.h"
+#include "html5/hex.h"
 #include "html5/keywords.h"
 #include "html5/lists.h"
 #include "html5/numbering.h"
+#include "html5/picture.h"
 #include "html5/table_hold.h"
 #include "rtf/codepage.h"
 
@@ -143,7 +145,8 @@ public:
     void ControlSymbol(unsigned char symbol, std::uint64_t offset);
     void Text(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
     void HexByte(unsigned char byte, std::uint64_t offset);
-    void Binary(); // a \bin payload: dropped
+    void Binary();                                              // \bin: its payload follows
+    void Payload(const unsigned char* bytes, std::size_t size); // a piece of a \bin payload
     // The input has ended: closes what is open and ends the document.
     void Finish(std::uint64_t offset);
 
@@ -209,6 +212,10 @@ private:
     void EndBookmark();
     void SyncLink(FlowState& flow);
     const OpenField* FindLink(std::uint32_t serial) const;
+    void PictureText(const unsigned char* bytes, std::size_t size);
+    void PictureBytes(const unsigned char* bytes, std::size_t size);
+    void EnterPicture();
+    void EndPicture(std::uint64_t offset);
 
     Events events_; // where events go: the writer, or the table hold while a table is open
     Events writer_;
@@ -305,6 +312,22 @@ private:
     AnchorIds anchors_;
     std::string bookmark_;          // the name of the bookmark being read
     std::size_t bookmarkDepth_ = 0; // stack depth of its group; 0: none
+
+    // Pictures and shapes.
+    PictureProps picture_;         // the picture being read
+    std::size_t pictureDepth_ = 0; // stack depth of its \pict group; 0: none
+    bool pictureEntered_ = false;  // enterPicture sent
+    HexDecoder hex_;               // its hex digits
+    std::vector<unsigned char> pictureBytes_;
+    std::size_t shapeDepth_ = 0; // stack depth of the outermost shape; 0: none
+    bool shapePicture_ = false;  // the shape has shown a picture
+    std::string shapeAlt_;       // the shape's description
+    std::string propName_;       // the name of the \sp being read
+    std::string propValue_;      // its value, when it is one that is kept
+    std::size_t propValueDepth_ = 0;
+    std::size_t shppictDepth_ = 0;  // stack depth of the open \shppict; 0: none
+    bool afterShppict_ = false;     // a \shppict just ended: its \nonshppict twin is skipped
+    std::size_t shppictParent_ = 0; // the depth of the group it ended in
 };
 
 } // namespace qrvl::html5

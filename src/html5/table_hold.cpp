@@ -118,6 +118,29 @@ void RecNoteRef(void* user, const NoteInfo& note) { RecNote(Self(user), HeldEven
 void RecNoteBackRef(void* user, const NoteInfo& note) { RecNote(Self(user), HeldEvent::NoteBackRef, note); }
 void RecNoteEnd(void* user, const NoteInfo& note) { RecNote(Self(user), HeldEvent::NoteEnd, note); }
 
+void RecEnterPicture(void* user, const PictureInfo& picture) {
+    TableHold& h = Self(user);
+    HeldEvent& e = Add(h, HeldEvent::EnterPicture);
+    e.picture = picture;
+    e.picture.alt = {};
+    Store(h, picture.alt, e.s1, e.n1);
+    MarkText(h);
+    Done(h);
+}
+
+void RecPictureData(void* user, const unsigned char* bytes, std::size_t size) {
+    TableHold& h = Self(user);
+    HeldEvent& e = Add(h, HeldEvent::PictureData);
+    Store(h, std::string_view(reinterpret_cast<const char*>(bytes), size), e.s1, e.n1);
+    Done(h);
+}
+
+void RecLeavePicture(void* user) {
+    TableHold& h = Self(user);
+    Add(h, HeldEvent::LeavePicture);
+    Done(h);
+}
+
 // The index of a boundary in the sorted grid.
 std::size_t Column(const std::vector<std::int32_t>& grid, std::int32_t x) {
     return static_cast<std::size_t>(std::lower_bound(grid.begin(), grid.end(), x) - grid.begin());
@@ -138,6 +161,9 @@ Events TableHoldEvents(TableHold& hold) {
     e.lineBreak = RecLineBreak;
     e.enterLink = RecEnterLink;
     e.leaveLink = RecLeaveLink;
+    e.enterPicture = RecEnterPicture;
+    e.pictureData = RecPictureData;
+    e.leavePicture = RecLeavePicture;
     e.anchor = RecAnchor;
     e.noteRef = RecNoteRef;
     e.noteBackRef = RecNoteBackRef;
@@ -315,6 +341,18 @@ void ReplayHeld(TableHold& h) {
                 t.noteEnd(t.user, note);
             break;
         }
+        case HeldEvent::EnterPicture: {
+            PictureInfo picture = e.picture;
+            picture.alt = Stored(h, e.s1, e.n1);
+            t.enterPicture(t.user, picture);
+            break;
+        }
+        case HeldEvent::PictureData: {
+            const std::string_view bytes = Stored(h, e.s1, e.n1);
+            t.pictureData(t.user, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            break;
+        }
+        case HeldEvent::LeavePicture: t.leavePicture(t.user); break;
         }
     }
     h.events.clear();

@@ -67,7 +67,10 @@ struct HeldEvent {
         Anchor,
         NoteRef,
         NoteBackRef,
-        NoteEnd
+        NoteEnd,
+        EnterPicture,
+        PictureData,
+        LeavePicture
     };
     Type type = Text;
     std::uint8_t kind = 0; // BlockKind or SpanKind
@@ -75,6 +78,7 @@ struct HeldEvent {
     BlockInfo info;                               // info.id is rebuilt from the arena
     std::uint32_t s1 = 0, n1 = 0, s2 = 0, n2 = 0; // strings in the arena
     std::uint64_t serial = 0;
+    PictureInfo picture; // EnterPicture: picture.alt is rebuilt from the arena
 };
 
 struct TableHold {

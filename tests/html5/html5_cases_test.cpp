@@ -1,5 +1,6 @@
 // Runs the conversion examples of data/html5_cases.txt and
-// data/html5_structure_cases.txt (headings, lists, tables, links, notes): each case's output,
+// data/html5_structure_cases.txt (headings, lists, tables, links, notes) and
+// data/html5_picture_cases.txt: each case's output,
 // status and first fault; the same output when the input arrives through a
 // read callback a byte at a time; and every page well-formed.
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ void ReadHeader(const std::string& header, Case& c) {
 }
 
 // The case tables, each in the format described at the top of html5_cases.txt.
-constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases"};
+constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases", "html5_picture_cases"};
 
 void LoadCaseFile(const std::string& file, std::vector<Case>& cases) {
     std::ifstream in(QRVL_TEST_DATA "/" + file + ".txt", std::ios::binary);
@@ -97,7 +98,9 @@ std::vector<Case> LoadCases() {
 std::string TestName(const testing::TestParamInfo<Case>& info) {
     std::string name;
     for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    const std::string prefix = info.param.file == "html5_cases" ? "line" : "structure_line";
+    const std::string prefix = info.param.file == "html5_cases"             ? "line"
+                               : info.param.file == "html5_structure_cases" ? "structure_line"
+                                                                            : "picture_line";
     return prefix + std::to_string(info.param.line) + "_" + name;
 }
 
@@ -134,6 +137,9 @@ TEST(Html5Cases, FilesHoldTheExamples) {
     cases.clear();
     LoadCaseFile("html5_structure_cases", cases);
     EXPECT_GE(cases.size(), 20u);
+    cases.clear();
+    LoadCaseFile("html5_picture_cases", cases);
+    EXPECT_GE(cases.size(), 25u);
 }
 
 // The whole page of every case, and the body of each, parse with no error.

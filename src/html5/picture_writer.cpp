@@ -1,0 +1,194 @@
+#include "html5/picture_writer.h"
+
+#include <algorithm>
+
+#include "html5/escape.h"
+#include "html5/picture_type.h"
+
+namespace qrvl::html5 {
+namespace {
+
+void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, value);
+    out += '"';
+}
+
+// The attributes after src: alt, width, height.
+void AppendRest(const PictureInfo& info, std::string_view alt, std::string& out) {
+    AppendAttribute(out, "alt", alt);
+    if (info.width != 0 && info.height != 0) {
+        out += " width=\"";
+        out += std::to_string(info.width);
+        out += "\" height=\"";
+        out += std::to_string(info.height);
+        out += '"';
+    }
+    out += '>';
+}
+
+// The file header a bitmap's bytes need in front, if any.
+std::string BitmapHeader(const PictureWriter& w) {
+    const auto* head = reinterpret_cast<const unsigned char*>(w.head.data());
+    if (w.info.format == PictureFormat::Dib && !HasBmpFileHeader(head, w.head.size())) {
+        unsigned char header[14];
+        MakeBmpFileHeader(head, w.head.size(), header);
+        return std::string(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    if (w.info.format == PictureFormat::Ddb) {
+        unsigned char header[MaxDdbHeaderSize];
+        const std::size_t n = MakeDdbHeader(w.info.ddb, header);
+        return std::string(reinterpret_cast<const char*>(header), n);
+    }
+    return {};
+}
+
+// Whether the picture can be shown as its own bytes (after its header).
+bool Showable(const PictureWriter& w) {
+    if (!w.matches || !IsShownAsIs(w.info.format)) return false;
+    if (w.info.format == PictureFormat::Ddb) {
+        unsigned char header[MaxDdbHeaderSize];
+        return MakeDdbHeader(w.info.ddb, header) != 0;
+    }
+    return true;
+}
+
+void WritePlaceholder(const PictureWriter& w, std::string& out) {
+    out += "<img src=\"";
+    out += PlaceholderUri(w.info.width, w.info.height);
+    out += '"';
+    std::string alt = "picture (";
+    alt += w.matches ? PictureFormatName(w.info.format) : "unreadable";
+    alt += ')';
+    if (!w.alt.empty()) {
+        alt += ": ";
+        alt += w.alt;
+    }
+    AppendRest(w.info, alt, out);
+}
+
+// The first bytes are all here (or the picture ended): decide how it is written.
+void Decide(PictureWriter& w, std::string& out) {
+    w.matches = SignatureMatches(w.info.format, reinterpret_cast<const unsigned char*>(w.head.data()), w.head.size());
+    if (w.callback) {
+        w.mode = PictureWriter::Mode::Holding;
+        if (Showable(w)) w.held = BitmapHeader(w);
+        w.held += w.head;
+    } else if (Showable(w)) {
+        w.mode = PictureWriter::Mode::Streaming;
+        out += "<img src=\"data:";
+        out += PictureMimeType(w.info.format);
+        out += ";base64,";
+        const std::string header = BitmapHeader(w);
+        Base64Append(w.base64, reinterpret_cast<const unsigned char*>(header.data()), header.size(), out);
+        Base64Append(w.base64, reinterpret_cast<const unsigned char*>(w.head.data()), w.head.size(), out);
+    } else if (w.matches && IsMetafile(w.info.format)) {
+        w.mode = PictureWriter::Mode::Holding; // to be drawn
+        w.held = w.head;
+    } else {
+        w.mode = PictureWriter::Mode::Dropping;
+    }
+    w.head.clear();
+}
+
+// Hands the held picture to the callback and links the URL it returns.
+void WriteThroughCallback(PictureWriter& w, std::string& out) {
+    PictureFile file;
+    file.data = reinterpret_cast<const unsigned char*>(w.held.data());
+    file.size = w.held.size();
+    file.number = w.count;
+    file.linked = Showable(w);
+    // Bytes that are not what the document says are never labelled as that.
+    file.mimeType = w.matches ? PictureMimeType(w.info.format) : PictureMimeType(PictureFormat::None);
+    file.extension = w.matches ? PictureExtension(w.info.format) : PictureExtension(PictureFormat::None);
+    if (w.info.format == PictureFormat::Ddb && !file.linked) {
+        file.mimeType = PictureMimeType(PictureFormat::None); // bits with no header are no .bmp
+        file.extension = PictureExtension(PictureFormat::None);
+    }
+    const char* url = w.callback(w.callbackUser, file);
+    if (!file.linked || url == nullptr) {
+        WritePlaceholder(w, out);
+        return;
+    }
+    out += "<img";
+    AppendAttribute(out, "src", url);
+    AppendRest(w.info, w.alt, out);
+}
+
+} // namespace
+
+std::string PlaceholderUri(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) width = height = 96;
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    // Percent-encoded where a URL may not hold the character as it is.
+    std::string uri = "data:image/svg+xml,%3Csvg%20xmlns='http://www.w3.org/2000/svg'%20width='";
+    uri += w + "'%20height='" + h + "'%20viewBox='0%200%20" + w + "%20" + h + "'%3E";
+    uri += "%3Crect%20x='0.5'%20y='0.5'%20width='" + std::to_string(width > 1 ? width - 1 : 1) + "'%20height='" +
+           std::to_string(height > 1 ? height - 1 : 1) + "'%20fill='none'%20stroke='gray'/%3E%3C/svg%3E";
+    return uri;
+}
+
+void PictureEnter(PictureWriter& w, const PictureInfo& info, std::string&) {
+    ++w.count;
+    w.mode = PictureWriter::Mode::Deciding;
+    w.alt.assign(info.alt);
+    w.info = info;
+    w.info.alt = {};
+    w.head.clear();
+    w.held.clear();
+    w.matches = false;
+    w.tooLarge = false;
+    w.base64 = Base64Encoder{};
+}
+
+void PictureData(PictureWriter& w, const unsigned char* bytes, std::size_t size, std::string& out) {
+    if (w.mode == PictureWriter::Mode::Deciding) {
+        const std::size_t take = std::min(size, SignatureSize - w.head.size());
+        w.head.append(reinterpret_cast<const char*>(bytes), take);
+        bytes += take;
+        size -= take;
+        if (w.head.size() < SignatureSize) return;
+        Decide(w, out);
+    }
+    switch (w.mode) {
+    case PictureWriter::Mode::Streaming: Base64Append(w.base64, bytes, size, out); break;
+    case PictureWriter::Mode::Holding:
+        if (w.tooLarge) break;
+        if (w.held.size() + size > MaxHeldPicture) {
+            w.tooLarge = true;
+            w.held.clear();
+            w.held.shrink_to_fit();
+            break;
+        }
+        w.held.append(reinterpret_cast<const char*>(bytes), size);
+        break;
+    default: break;
+    }
+}
+
+void PictureLeave(PictureWriter& w, std::string& out) {
+    if (w.mode == PictureWriter::Mode::Deciding) Decide(w, out);
+    switch (w.mode) {
+    case PictureWriter::Mode::Streaming:
+        Base64Finish(w.base64, out);
+        out += '"';
+        AppendRest(w.info, w.alt, out);
+        break;
+    case PictureWriter::Mode::Holding:
+        if (w.tooLarge)
+            WritePlaceholder(w, out);
+        else if (w.callback)
+            WriteThroughCallback(w, out);
+        else
+            WritePlaceholder(w, out); // a metafile: drawn once there is a renderer
+        break;
+    default: WritePlaceholder(w, out); break;
+    }
+    w.held.clear();
+    if (w.held.capacity() > SignatureSize * 1024) w.held.shrink_to_fit();
+    w.mode = PictureWriter::Mode::Deciding;
+}
+
+} // namespace qrvl::html5
