@@ -130,7 +130,7 @@ void RecEnterPicture(void* user, const PictureInfo& picture) {
 
 void RecPictureData(void* user, const unsigned char* bytes, std::size_t size) {
     TableHold& h = Self(user);
-    HeldEvent& e = Add(h, HeldEvent::PictureData);
+    HeldEvent& e = Add(h, HeldEvent::PictureBytes);
     Store(h, std::string_view(reinterpret_cast<const char*>(bytes), size), e.s1, e.n1);
     Done(h);
 }
@@ -347,7 +347,7 @@ void ReplayHeld(TableHold& h) {
             t.enterPicture(t.user, picture);
             break;
         }
-        case HeldEvent::PictureData: {
+        case HeldEvent::PictureBytes: {
             const std::string_view bytes = Stored(h, e.s1, e.n1);
             t.pictureData(t.user, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             break;

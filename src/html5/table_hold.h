@@ -69,7 +69,7 @@ struct HeldEvent {
         NoteBackRef,
         NoteEnd,
         EnterPicture,
-        PictureData,
+        PictureBytes,
         LeavePicture
     };
     Type type = Text;
