@@ -14,6 +14,7 @@ enum ConvertOptionId : int {
     Fragment,
     Strict,
     KeepHeaders,
+    NoStyle,
     RawHtml,
     RemoteImages
 };
@@ -34,6 +35,7 @@ constexpr FlagRow FlagRows[] = {
     {Fragment, QRVL_FLAG_FRAGMENT, "--fragment"},
     {Strict, QRVL_FLAG_STRICT, "--strict"},
     {KeepHeaders, QRVL_FLAG_KEEP_HEADERS, "--keep-headers"},
+    {NoStyle, QRVL_FLAG_NO_STYLE, "--no-style"},
     {RawHtml, QRVL_FLAG_RAW_HTML, "--raw-html"},
     {RemoteImages, QRVL_FLAG_REMOTE_IMAGES, "--remote-images"},
 };
@@ -48,6 +50,7 @@ constexpr OptionSpec Rows[] = {
     {.longName = "fragment",                        .id = Fragment,                                                                              .help = "the body's content only, for embedding"},
     {.longName = "strict",                          .id = Strict,                                                                                .help = "fail on the first fault instead of repairing it"},
     {.longName = "keep-headers",                    .id = KeepHeaders,                                                                           .help = "keep page headers and footers"},
+    {.longName = "no-style",                        .id = NoStyle,                                                                               .help = "the structure alone: no fonts, colours or spacing (no CSS)"},
     {.longName = "raw-html",                        .id = RawHtml,                                                                               .help = "a mail body's HTML as its sender wrote it, unfiltered"},
     {.longName = "remote-images",                   .id = RemoteImages,                                                                          .help = "keep a mail body's images from the network"},
     {.longName = "profile",                         .id = Profile,      .value = OptionValue::Choice, .valueName = "NAME", .choices = Profiles,  .help = "html5 (the default) or legacy: qrvl0032's page"},

@@ -120,7 +120,7 @@ enum {
 #define QRVL_FLAG_FRAGMENT 0x1u       /* write the body's content only, for embedding */
 #define QRVL_FLAG_STRICT 0x2u         /* the first fault fails the conversion; no output file is left */
 #define QRVL_FLAG_KEEP_HEADERS 0x4u   /* keep page headers and footers (<header>, <footer>) */
-#define QRVL_FLAG_NO_STYLE 0x8u       /* reserved */
+#define QRVL_FLAG_NO_STYLE 0x8u       /* no look: the structure alone, without fonts, colours, spacing (no CSS) */
 #define QRVL_FLAG_RAW_HTML 0x10u      /* reserved */
 #define QRVL_FLAG_REMOTE_IMAGES 0x20u /* reserved */
 

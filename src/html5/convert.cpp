@@ -159,6 +159,8 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         }
         ReaderOptions readerOptions;
         readerOptions.keepHeaders = (options.flags & QRVL_FLAG_KEEP_HEADERS) != 0;
+        readerOptions.look = options.format == QRVL_FORMAT_HTML && (options.flags & QRVL_FLAG_NO_STYLE) == 0;
+        readerOptions.inlineLook = (options.flags & QRVL_FLAG_FRAGMENT) != 0;
         Reader reader(events, faults, readerOptions);
 
         auto sc = std::make_unique<rtf::Scanner>();

@@ -59,6 +59,11 @@ struct BlockInfo {
     // Cell: the grid columns and rows it covers.
     std::uint32_t colspan = 1, rowspan = 1;
     std::uint32_t cellIndex = 0; // the reader's number for the cell (tables held until they end)
+    // The look: a class of the style element and CSS declarations (both
+    // safe to write as they are, once escaped as attribute values).
+    // Paragraph, Heading, Cell; Table: columns, the widths of its grid's
+    // columns as CSS lengths separated by spaces.
+    std::string_view cls, style, columns;
 };
 
 // A link: a safe address (already checked and encoded) and its tooltip.
@@ -79,6 +84,7 @@ struct NoteInfo {
 struct DocumentInfo {
     std::string_view title, author, subject, keywords;
     const char* lang = nullptr; // BCP 47 tag of the document's language
+    std::string_view css;       // the style element's rules; empty: none
 };
 
 // A picture: its format as the document says, the size it is shown at, its
@@ -119,6 +125,11 @@ struct Events {
     void (*enterPicture)(void* user, const PictureInfo& picture) = nullptr;
     void (*pictureData)(void* user, const unsigned char* bytes, std::size_t size) = nullptr;
     void (*leavePicture)(void* user) = nullptr;
+    // Text whose look differs from its paragraph's: a class and CSS
+    // declarations. Only when the page carries the look; outside the
+    // other spans, inside a link.
+    void (*enterStyled)(void* user, std::string_view cls, std::string_view style) = nullptr;
+    void (*leaveStyled)(void* user) = nullptr;
 };
 
 } // namespace qrvl::html5

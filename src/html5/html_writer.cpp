@@ -1,5 +1,7 @@
 #include "html5/html_writer.h"
 
+#include <algorithm>
+
 #include "html5/escape.h"
 
 namespace qrvl::html5 {
@@ -42,6 +44,13 @@ void EnterDocument(void* user, const DocumentInfo& info) {
     AppendMeta(out, "author", info.author);
     AppendMeta(out, "description", info.subject);
     AppendMeta(out, "keywords", info.keywords);
+    if (!info.css.empty()) {
+        // The rules hold no '<' (the look filters what comes from the
+        // document), so nothing in them ends the element.
+        out += "<style>\n";
+        out += info.css;
+        out += "</style>\n";
+    }
     out += "</head>\n<body>\n";
 }
 
@@ -81,11 +90,31 @@ void AppendNumberAttribute(std::string& out, const char* name, long long value) 
     AppendAttribute(out, name, std::to_string(value));
 }
 
+void AppendLook(std::string& out, std::string_view cls, std::string_view style) {
+    if (!cls.empty()) AppendAttribute(out, "class", cls);
+    if (!style.empty()) AppendAttribute(out, "style", style);
+}
+
 // The attributes a paragraph or heading carries.
 void AppendBlockAttributes(std::string& out, const BlockInfo& info) {
     if (!info.id.empty()) AppendAttribute(out, "id", info.id);
     if (info.rtl) out += " dir=\"rtl\"";
     if (info.lang) AppendAttribute(out, "lang", info.lang);
+    AppendLook(out, info.cls, info.style);
+}
+
+// A table's column widths: a <col> per length.
+void AppendColumns(std::string& out, std::string_view columns) {
+    if (columns.empty()) return;
+    out += "<colgroup>";
+    while (!columns.empty()) {
+        const std::size_t end = std::min(columns.find(' '), columns.size());
+        out += "<col style=\"width:";
+        AppendEscaped(out, columns.substr(0, end));
+        out += "\">";
+        columns.remove_prefix(end < columns.size() ? end + 1 : end);
+    }
+    out += "</colgroup>\n";
 }
 
 void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
@@ -137,12 +166,16 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     case BlockKind::Note: break; // wrapped when it ends
     case BlockKind::Header: out += "<header>\n"; break;
     case BlockKind::Footer: out += "<footer>\n"; break;
-    case BlockKind::Table: out += "<table>\n"; break;
+    case BlockKind::Table:
+        out += "<table>\n";
+        AppendColumns(out, info.columns);
+        break;
     case BlockKind::Row: out += "<tr>\n"; break;
     case BlockKind::Cell:
         out += "<td";
         if (info.colspan > 1) AppendNumberAttribute(out, "colspan", info.colspan);
         if (info.rowspan > 1) AppendNumberAttribute(out, "rowspan", info.rowspan);
+        AppendLook(out, info.cls, info.style);
         out += '>';
         break;
     }
@@ -201,6 +234,15 @@ constexpr std::string_view SpanClose[SpanKindCount] = {
 
 void EnterSpan(void* user, SpanKind kind) { Target(Self(user)) += SpanOpen[static_cast<int>(kind)]; }
 void LeaveSpan(void* user, SpanKind kind) { Target(Self(user)) += SpanClose[static_cast<int>(kind)]; }
+
+void EnterStyled(void* user, std::string_view cls, std::string_view style) {
+    std::string& out = Target(Self(user));
+    out += "<span";
+    AppendLook(out, cls, style);
+    out += '>';
+}
+
+void LeaveStyled(void* user) { Target(Self(user)) += "</span>"; }
 
 void Text(void* user, const char* utf8, std::size_t size) {
     HtmlWriter& w = Self(user);
@@ -312,6 +354,8 @@ Events HtmlWriterEvents(HtmlWriter& writer) {
     e.enterPicture = EnterPicture;
     e.pictureData = PictureBytes;
     e.leavePicture = LeavePicture;
+    e.enterStyled = EnterStyled;
+    e.leaveStyled = LeaveStyled;
     return e;
 }
 

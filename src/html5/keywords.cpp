@@ -61,7 +61,7 @@ constexpr Keyword Keywords[] = {
     /*  36 */ {"clvmgf",              Action::CellMergeFlag,   VerticalFirst},
     /*  37 */ {"clvmrg",              Action::CellMergeFlag,   VerticalNext},
     /*  38 */ {"colorschememapping",  Action::Destination,     D(Dest::Skip)},
-    /*  39 */ {"colortbl",            Action::Destination,     D(Dest::Skip)},
+    /*  39 */ {"colortbl",            Action::Destination,     D(Dest::ColorTable)},
     /*  40 */ {"column",              Action::PageEnd,         0},
     /*  41 */ {"comment",             Action::Destination,     D(Dest::Skip)},
     /*  42 */ {"company",             Action::Destination,     D(Dest::Skip)},

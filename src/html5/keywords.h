@@ -46,6 +46,7 @@ enum class Dest : std::uint8_t {
     PropName,          // \sn: its name
     PropValue,         // \sv: its value
     PictOnly,          // (not a word) text is dropped, pictures are read
+    ColorTable,        // \colortbl: colours for the look
 };
 
 // The words of list tables and paragraph lists (Action::ListWord).

@@ -70,6 +70,7 @@ bool IsPadding(const unsigned char* bytes, std::size_t size) {
 Reader::Reader(const Events& events, Faults& faults, const ReaderOptions& options)
     : events_(events), writer_(events), faults_(faults), options_(options) {
     hold_.target = events;
+    hold_.look = options.look;
     rowDefs_.resize(MaxTableDepth + 1);
     stack_.reserve(64);
     stack_.emplace_back();
@@ -198,7 +199,18 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         if (name == "ud") g.dest = g.outerDest;
         return;
     }
+    if (g.dest == Dest::ColorTable) {
+        if (star) g.dest = Dest::Skip;
+        if (options_.look && !star) ColorWord(name, parameter);
+        return;
+    }
     const Keyword* k = FindKeyword(name);
+    if (!k && options_.look && stack_.size() > 1) {
+        if (const LookKeyword* word = FindLookKeyword(name)) {
+            LookWord(*word, hasParameter, parameter);
+            return;
+        }
+    }
     // A destination outside every group has no group end to close it: it
     // would swallow the rest of the input, so it is ignored.
     if (stack_.size() == 1 && (star || (k && k->action == Action::Destination))) return;
@@ -221,6 +233,11 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         return;
     }
     if (g.dest == Dest::StyleSheet && k->action != Action::Destination) {
+        if (k->action == Action::Span && on) {
+            // The spans the style turns on.
+            OpenStyleEntry();
+            lookStyle_.spans = static_cast<std::uint16_t>(lookStyle_.spans | (1u << k->value));
+        }
         StyleSheetWord(k->action, parameter);
         return;
     }
@@ -264,6 +281,7 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::Hidden: g.hidden = on; break;
     case Action::Deleted: g.deleted = on; break;
     case Action::Plain:
+        g.chr = CharLook{};
         g.spans = 0;
         g.hidden = false;
         g.deleted = false;
@@ -271,6 +289,8 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         g.lang = 0;
         break;
     case Action::Pard:
+        g.para = ParaLook{};
+        borders_.paraSides = 0;
         g.rtl = false;
         g.inTable = false;
         g.style = 0;
@@ -286,7 +306,10 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         break;
     case Action::Character: Character(static_cast<char32_t>(k->value)); break;
     case Action::ParagraphEnd: ParagraphEnd(true); break;
-    case Action::PageEnd: ParagraphEnd(false); break;
+    case Action::PageEnd:
+        if (options_.look && name == "page" && IsTextDest(g.dest) && g.flow == Flow::Main) pageBreak_ = true;
+        ParagraphEnd(false);
+        break;
     case Action::Line: LineBreak(); break;
     case Action::Cell: CellEnd(false); break;
     case Action::Row: RowEnd(false); break;
@@ -309,7 +332,10 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::InTable: g.inTable = true; break;
     case Action::RtlParagraph: g.rtl = true; break;
     case Action::LtrParagraph: g.rtl = false; break;
-    case Action::Font: SelectFont(parameter, offset); break;
+    case Action::Font:
+        g.chr.font = parameter;
+        SelectFont(parameter, offset);
+        break;
     case Action::DefaultFont: defaultFont_ = parameter; break;
     case Action::Charset:
     case Action::FontCodePage: break; // only inside the font table
@@ -334,7 +360,10 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     case Action::NoteFormat: noteFormat_[(k->value & 16) ? 1 : 0] = static_cast<NumberFormat>(k->value & 15); break;
     case Action::NoteStart: noteStart_[k->value] = parameter; break;
     case Action::Field: StartField(); break;
-    case Action::Style: g.style = parameter; break;
+    case Action::Style:
+        g.style = parameter;
+        if (options_.look) ApplyStyle(false, parameter);
+        break;
     case Action::OutlineLevel: g.outline = parameter; break;
     case Action::BasedOn: break;  // only in the style sheet
     case Action::PictWord: break; // only in \pict
@@ -419,6 +448,13 @@ void Reader::Destination(Dest dest) {
     case Dest::StyleSheet:
         g.dest = dest;
         styleOpen_ = false;
+        break;
+    case Dest::ColorTable:
+        g.dest = dest;
+        // A second table replaces the first.
+        lookTables_.colors.clear();
+        color_ = 0;
+        colorGiven_ = false;
         break;
     case Dest::FontTable:
     case Dest::Info:
@@ -657,16 +693,25 @@ int HeadingLevelOfName(std::string_view name) {
 }
 
 // Words in a style sheet entry; each entry starts with its group.
+void Reader::OpenStyleEntry() {
+    if (styleOpen_) return;
+    styleOpen_ = true;
+    style_ = StyleEntry{};
+    styleName_.clear();
+    lookStyle_ = LookStyle{};
+    borders_ = BorderCursor{};
+}
+
 void Reader::StyleSheetWord(Action action, std::int32_t parameter) {
-    if (!styleOpen_) {
-        styleOpen_ = true;
-        style_ = StyleEntry{};
-        styleName_.clear();
-    }
+    OpenStyleEntry();
     switch (action) {
-    case Action::Style: style_.number = parameter; break;
+    case Action::Style: style_.number = lookStyle_.number = parameter; break;
     case Action::OutlineLevel: style_.outline = parameter; break;
-    case Action::BasedOn: style_.basedOn = parameter; break;
+    case Action::BasedOn: style_.basedOn = lookStyle_.basedOn = parameter; break;
+    case Action::Font:
+        lookStyle_.chr.font = parameter;
+        lookStyle_.set |= FieldFont;
+        break;
     default: break;
     }
 }
@@ -674,8 +719,12 @@ void Reader::StyleSheetWord(Action action, std::int32_t parameter) {
 void Reader::CommitStyle() {
     styleOpen_ = false;
     style_.nameLevel = HeadingLevelOfName(styleName_);
-    styles_.push_back(style_);
-    stylesSorted_ = false;
+    // A character style names no paragraph's heading level.
+    if (!lookStyle_.character) {
+        styles_.push_back(style_);
+        stylesSorted_ = false;
+    }
+    if (options_.look) AddStyle(sheet_, lookStyle_);
 }
 
 // The heading level of the paragraph being opened (1-9), from its own
@@ -716,6 +765,7 @@ void Reader::FontTableWord(Action action, std::int32_t parameter, std::uint64_t 
         fontCharset_ = 1;
         fontCodePage_ = 0;
         fontName_.clear();
+        fontFamily_ = FamilyNone;
         break;
     case Action::Charset: fontCharset_ = parameter; break;
     case Action::FontCodePage: fontCodePage_ = rtf::CodePageFromParameter(parameter); break;
@@ -742,6 +792,16 @@ void Reader::CommitFont(std::uint64_t offset) {
     }
     fonts_.push_back(e);
     fontsSorted_ = false;
+    if (options_.look) {
+        int page = e.codePage != 0 ? e.codePage : docCodePage_;
+        if (e.symbol != rtf::SymbolFont::None) page = 1252;
+        FontFace face;
+        face.number = fontNumber_;
+        face.family = FontFamilyValue(fontName_, page, static_cast<GenericFamily>(fontFamily_));
+        lookTables_.fonts.push_back(std::move(face));
+        // Read after the first text (a late table): kept searchable.
+        if (started_) SortFaces(lookTables_.fonts);
+    }
 }
 
 const FontEntry* Reader::FindFont(std::int32_t number) {
@@ -810,6 +870,12 @@ void Reader::ReadText(const unsigned char* bytes, std::size_t size) {
 
 void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
     const Dest dest = Top().dest;
+    if (dest == Dest::ColorTable) {
+        if (options_.look)
+            for (std::size_t i = 0; i < size; ++i)
+                if (bytes[i] == ';') CommitColor();
+        return;
+    }
     if (dest == Dest::StyleSheet) {
         for (std::size_t i = 0; i < size; ++i) {
             const unsigned char c = bytes[i];
@@ -1125,7 +1191,7 @@ NoteInfo Reader::CurrentNote() const {
 void Reader::CloseLink(FlowState& flow) {
     FlushText();
     if (flow.link == 0) return;
-    SyncSpans(flow, 0);
+    CloseSpans(flow);
     events_.leaveLink(events_.user);
     flow.link = 0;
 }
@@ -1156,6 +1222,21 @@ void Reader::StartDocument() {
     info.subject = subject_;
     info.keywords = keywords_;
     info.lang = defaultLang_ != 0 ? rtf::LanguageTag(defaultLang_) : nullptr;
+    if (options_.look) {
+        SortFaces(lookTables_.fonts);
+        lookTables_.defaultFont = defaultFont_;
+        ResolveStyles(sheet_);
+        if (options_.inlineLook) {
+            baseChr_.font = -2; // nothing known of the page around: every font is named
+        } else {
+            if (const LookStyle* normal = FindStyle(sheet_, false, 0)) {
+                baseChr_ = normal->fullChr;
+                basePara_ = normal->fullPara;
+            }
+            css_ = StyleRules(sheet_, lookTables_, baseChr_, basePara_);
+            info.css = css_;
+        }
+    }
     events_.enterDocument(events_.user, info);
 }
 
@@ -1174,12 +1255,13 @@ void Reader::PrepareText() {
     FlowState& flow = CurrentFlow();
     if (!flow.paragraph) OpenParagraph(flow);
     if (flow.link != Top().link) SyncLink(flow);
+    if (options_.look && !(flow.shown == Top().chr)) SyncLook(flow);
     if (flow.spanMask != Top().spans) SyncSpans(flow, Top().spans);
 }
 
 // Opens the link the text is in, closing the one open; spans nest inside it.
 void Reader::SyncLink(FlowState& flow) {
-    SyncSpans(flow, 0);
+    CloseSpans(flow);
     if (flow.link != 0) {
         events_.leaveLink(events_.user);
         flow.link = 0;
@@ -1259,6 +1341,7 @@ void Reader::OpenParagraph(FlowState& flow) {
     info.lang = ParagraphLang();
     flow.heading = level > 0;
     info.level = level > 6 ? 6 : level;
+    if (options_.look) ParagraphLook(flow, info);
     std::string id;
     if (!flow.pendingIds.empty()) {
         id = std::move(flow.pendingIds.front());
@@ -1272,7 +1355,7 @@ void Reader::OpenParagraph(FlowState& flow) {
 }
 
 void Reader::CloseParagraph(FlowState& flow) {
-    SyncSpans(flow, 0);
+    CloseSpans(flow);
     if (flow.link != 0) {
         events_.leaveLink(events_.user);
         flow.link = 0;
@@ -1621,6 +1704,7 @@ void Reader::CloseContainer(FlowState& flow) {
             HeldRow row;
             row.cells.swap(t->current);
             if (level < rowDefs_.size()) row.def = rowDefs_[level];
+            if (options_.look) CellLooks(row);
             t->rows.push_back(std::move(row));
         }
         events_.leaveBlock(events_.user, c.kind);
@@ -1663,6 +1747,7 @@ void Reader::RowDefWord(Action action, std::int32_t value) {
         defLevel_ = level;
         rowDefs_[level] = RowDef{};
         pendingMerge_ = 0;
+        pendingCell_ = CellLook{};
         break;
     }
     case Action::CellBoundary: {
@@ -1670,8 +1755,10 @@ void Reader::RowDefWord(Action action, std::int32_t value) {
         if (def.right.size() < MaxRowCells) {
             def.right.push_back(value);
             def.merge.push_back(pendingMerge_);
+            if (options_.look) def.looks.push_back(pendingCell_);
         }
         pendingMerge_ = 0;
+        pendingCell_ = CellLook{};
         break;
     }
     case Action::CellMergeFlag: pendingMerge_ = static_cast<std::uint8_t>(pendingMerge_ | value); break;
@@ -1750,6 +1837,151 @@ void Reader::LineBreak() {
     PrepareText();
     FlushText();
     events_.lineBreak(events_.user);
+}
+
+} // namespace qrvl::html5
+
+// ---------------------------------------------------------------- the look
+
+namespace qrvl::html5 {
+
+// A word of the look: in the font table a family, in the style sheet a
+// part of the entry, elsewhere the text's, paragraph's or cell's look.
+void Reader::LookWord(const LookKeyword& word, bool hasParameter, std::int32_t parameter) {
+    GroupState& g = Top();
+    switch (g.dest) {
+    case Dest::FontTable:
+        if (word.prop == LookProp::FontFamily) fontFamily_ = static_cast<std::uint8_t>(word.value);
+        return;
+    case Dest::StyleSheet: {
+        OpenStyleEntry();
+        if (word.prop == LookProp::CharStyle) {
+            lookStyle_.character = true;
+            lookStyle_.number = parameter;
+            return;
+        }
+        CellLook unused;
+        lookStyle_.set |=
+            ApplyLookWord(word, hasParameter, parameter, borders_, lookStyle_.chr, lookStyle_.para, unused);
+        return;
+    }
+    default: break;
+    }
+    if (!IsTextDest(g.dest)) return;
+    if (word.prop == LookProp::CharStyle) {
+        ApplyStyle(true, parameter);
+        return;
+    }
+    ApplyLookWord(word, hasParameter, parameter, borders_, g.chr, g.para, pendingCell_);
+}
+
+void Reader::ColorWord(std::string_view name, std::int32_t parameter) {
+    const LookKeyword* word = FindLookKeyword(name);
+    if (!word) return;
+    int shift = 0;
+    switch (word->prop) {
+    case LookProp::Red: shift = 16; break;
+    case LookProp::Green: shift = 8; break;
+    case LookProp::Blue: shift = 0; break;
+    default: return;
+    }
+    // Out of range parts are clamped.
+    const auto value = static_cast<std::uint32_t>(std::clamp(parameter, 0, 255));
+    color_ = (color_ & ~(0xFFu << shift)) | (value << shift);
+    colorGiven_ = true;
+}
+
+void Reader::CommitColor() {
+    if (lookTables_.colors.size() < MaxColors) lookTables_.colors.push_back(colorGiven_ ? color_ : AutoColor);
+    color_ = 0;
+    colorGiven_ = false;
+}
+
+// \s or \cs in the text: the style's look, then the words after it.
+void Reader::ApplyStyle(bool character, std::int32_t number) {
+    ResolveStyles(sheet_);
+    GroupState& g = Top();
+    const LookStyle* style = FindStyle(sheet_, character, number);
+    if (character) g.chr.charStyle = style ? number : -1;
+    if (!style) return;
+    OverlayChar(g.chr, style->fullChr, style->fullSet);
+    if (!character) OverlayPara(g.para, style->fullPara, style->fullSet);
+    g.spans = static_cast<std::uint16_t>(g.spans | style->fullSpans);
+}
+
+// The class and style attribute of the paragraph being opened: its
+// style's class, and what its own words change.
+void Reader::ParagraphLook(FlowState& flow, BlockInfo& info) {
+    ResolveStyles(sheet_);
+    const GroupState& g = Top();
+    const LookStyle* style = FindStyle(sheet_, false, g.style);
+    const LookStyle* own = style ? style : FindStyle(sheet_, false, 0);
+    CharLook chr = own ? own->fullChr : CharLook{};
+    // What a paragraph's text does not take from it.
+    chr.back = chr.highlight = chr.pattern = NoColor;
+    chr.shading = 0;
+    chr.shift = 0;
+    chr.charStyle = -1;
+    ParaLook para = g.para;
+    if (pageBreak_) {
+        para.pageBreak = true;
+        pageBreak_ = false;
+    }
+    blockClass_.clear();
+    blockStyle_.clear();
+    if (options_.inlineLook) {
+        AppendParaDecls(blockStyle_, para, ParaLook{}, lookTables_);
+        AppendCharDecls(blockStyle_, chr, baseChr_, lookTables_, true);
+    } else {
+        const bool classed = style && style->rule;
+        if (classed) AppendClassName(blockClass_, *style);
+        AppendParaDecls(blockStyle_, para, classed ? style->fullPara : basePara_, lookTables_);
+    }
+    flow.paraChr = chr;
+    flow.shown = chr;
+    flow.styled = false;
+    info.cls = blockClass_;
+    info.style = blockStyle_;
+}
+
+// Text whose look differs from its paragraph's goes in a styled span: its
+// character style's class, and what its own words change.
+void Reader::SyncLook(FlowState& flow) {
+    const CharLook& want = Top().chr;
+    CloseSpans(flow);
+    flow.shown = want;
+    spanClass_.clear();
+    spanStyle_.clear();
+    CharLook base = flow.paraChr;
+    const LookStyle* style = want.charStyle >= 0 ? FindStyle(sheet_, true, want.charStyle) : nullptr;
+    if (style && style->rule) {
+        AppendClassName(spanClass_, *style);
+        OverlayChar(base, style->fullChr, style->fullSet);
+    }
+    AppendCharDecls(spanStyle_, want, base, lookTables_, false);
+    if (spanClass_.empty() && spanStyle_.empty()) return;
+    events_.enterStyled(events_.user, spanClass_, spanStyle_);
+    flow.styled = true;
+}
+
+// Closes the open spans, a styled one too.
+void Reader::CloseSpans(FlowState& flow) {
+    SyncSpans(flow, 0);
+    flow.shown = flow.paraChr;
+    if (!flow.styled) return;
+    events_.leaveStyled(events_.user);
+    flow.styled = false;
+}
+
+// Each cell's shading and borders from its row's definition.
+void Reader::CellLooks(const HeldRow& row) {
+    const std::size_t n = std::min(row.cells.size(), row.def.looks.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (row.cells[i] >= hold_.cells.size()) continue;
+        std::string& style = hold_.cells[row.cells[i]].style;
+        style.clear();
+        AppendCellDecls(style, row.def.looks[i], lookTables_);
+    }
 }
 
 } // namespace qrvl::html5

@@ -16,8 +16,10 @@
 #include "html5/hex.h"
 #include "html5/keywords.h"
 #include "html5/lists.h"
+#include "html5/look.h"
 #include "html5/numbering.h"
 #include "html5/picture.h"
+#include "html5/style_sheet.h"
 #include "html5/table_hold.h"
 #include "rtf/codepage.h"
 
@@ -25,6 +27,8 @@ namespace qrvl::html5 {
 
 struct ReaderOptions {
     bool keepHeaders = false; // page headers and footers become Header/Footer blocks
+    bool look = false;        // fonts, colours, spacing... as CSS (classes and style attributes)
+    bool inlineLook = false;  // the look in style attributes only (no style element)
 };
 
 // Groups nested deeper than this are read as part of their parent.
@@ -70,6 +74,8 @@ struct GroupState {
     std::uint8_t pnKind = 0;   // 0: no \pn; else PnBullet + 1, PnBody + 1, PnCont + 1, PnLevel + 1
     std::uint8_t pnLevel = 0;  // \pnlvlN
     NumberFormat pnFormat = NumberFormat::Decimal;
+    CharLook chr; // the look (read only when the page carries it)
+    ParaLook para;
 };
 
 // The list a paragraph is an item of.
@@ -127,6 +133,10 @@ struct FlowState {
     SpanKind spans[SpanKindCount] = {};
     std::uint32_t link = 0;              // the open link's serial; 0: none
     std::vector<std::string> pendingIds; // bookmarks that start at the next block
+    // The look: what the text's look is now (the paragraph's, or a styled
+    // span's when one is open), and the paragraph's own.
+    bool styled = false;
+    CharLook shown, paraChr;
 };
 
 struct FontEntry {
@@ -207,6 +217,15 @@ private:
     void CellEnd(bool nested);
     void RowEnd(bool nested);
     void LineBreak();
+    void LookWord(const LookKeyword& word, bool hasParameter, std::int32_t parameter);
+    void ColorWord(std::string_view name, std::int32_t parameter);
+    void CommitColor();
+    void OpenStyleEntry();
+    void ApplyStyle(bool character, std::int32_t number);
+    void ParagraphLook(FlowState& flow, BlockInfo& info);
+    void SyncLook(FlowState& flow);
+    void CloseSpans(FlowState& flow);
+    void CellLooks(const HeldRow& row);
     void StartField();
     void FieldResult();
     void EndBookmark();
@@ -328,6 +347,20 @@ private:
     std::size_t shppictDepth_ = 0;  // stack depth of the open \shppict; 0: none
     bool afterShppict_ = false;     // a \shppict just ended: its \nonshppict twin is skipped
     std::size_t shppictParent_ = 0; // the depth of the group it ended in
+    // The look.
+    LookTables lookTables_;
+    StyleSheet sheet_;
+    LookStyle lookStyle_;         // the style sheet entry being read
+    std::uint8_t fontFamily_ = 0; // the font table entry's GenericFamily
+    std::uint32_t color_ = 0;     // the colour table entry being read
+    bool colorGiven_ = false;     // it names a colour (else automatic)
+    BorderCursor borders_;
+    CellLook pendingCell_;   // the cell the next \cellx ends
+    bool pageBreak_ = false; // \page: the next paragraph starts a page
+    CharLook baseChr_;       // the body's look
+    ParaLook basePara_;
+    std::string css_; // the style element's rules
+    std::string blockClass_, blockStyle_, spanClass_, spanStyle_;
 };
 
 } // namespace qrvl::html5

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "html5/css.h"
+
 namespace qrvl::html5 {
 namespace {
 
@@ -40,7 +42,13 @@ void RecEnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     e.kind = static_cast<std::uint8_t>(kind);
     e.info = info;
     e.info.id = {};
+    e.info.cls = {};
+    e.info.style = {};
+    e.info.columns = {};
     Store(h, info.id, e.s1, e.n1);
+    Store(h, info.cls, e.s2, e.n2);
+    std::uint32_t styleStart = 0;
+    Store(h, info.style, styleStart, e.n3);
     if (kind == BlockKind::Cell) h.openCells.push_back(info.cellIndex);
     if (!info.id.empty()) MarkText(h);
     Done(h);
@@ -66,6 +74,20 @@ void RecEnterSpan(void* user, SpanKind kind) {
 void RecLeaveSpan(void* user, SpanKind kind) {
     TableHold& h = Self(user);
     Add(h, HeldEvent::LeaveSpan).kind = static_cast<std::uint8_t>(kind);
+    Done(h);
+}
+
+void RecEnterStyled(void* user, std::string_view cls, std::string_view style) {
+    TableHold& h = Self(user);
+    HeldEvent& e = Add(h, HeldEvent::EnterStyled);
+    Store(h, cls, e.s1, e.n1);
+    Store(h, style, e.s2, e.n2);
+    Done(h);
+}
+
+void RecLeaveStyled(void* user) {
+    TableHold& h = Self(user);
+    Add(h, HeldEvent::LeaveStyled);
     Done(h);
 }
 
@@ -168,6 +190,8 @@ Events TableHoldEvents(TableHold& hold) {
     e.noteRef = RecNoteRef;
     e.noteBackRef = RecNoteBackRef;
     e.noteEnd = RecNoteEnd;
+    e.enterStyled = RecEnterStyled;
+    e.leaveStyled = RecLeaveStyled;
     return e;
 }
 
@@ -185,6 +209,19 @@ void LayoutTable(TableHold& hold, const HeldTable& table) {
     }
     std::sort(grid.begin(), grid.end());
     grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    // Widths only where every row's boundaries describe its cells.
+    bool described = grid.size() >= 2;
+    for (const HeldRow& row : table.rows) described = described && row.def.right.size() == row.cells.size();
+    if (hold.look && described && table.id < hold.headerRows.size()) {
+        if (hold.columns.size() < hold.headerRows.size()) hold.columns.resize(hold.headerRows.size());
+        std::string& columns = hold.columns[table.id];
+        columns.clear();
+        for (std::size_t i = 1; i < grid.size(); ++i) {
+            if (!columns.empty()) columns += ' ';
+            // A width past any page's is one page's width.
+            AppendPoints(columns, std::min<std::int64_t>(std::int64_t{grid[i]} - grid[i - 1], 80000));
+        }
+    }
 
     std::uint32_t headerRows = 0;
     bool leading = true;
@@ -246,7 +283,10 @@ void ReplayHeld(TableHold& h) {
             const auto kind = static_cast<BlockKind>(e.kind);
             BlockInfo info = e.info;
             info.id = Stored(h, e.s1, e.n1);
+            info.cls = Stored(h, e.s2, e.n2);
+            info.style = Stored(h, e.s2 + e.n2, e.n3);
             if (kind == BlockKind::Table) {
+                if (info.cellIndex < h.columns.size()) info.columns = h.columns[info.cellIndex];
                 t.enterBlock(t.user, kind, info);
                 TableHold::Open open;
                 open.table = info.cellIndex;
@@ -278,6 +318,7 @@ void ReplayHeld(TableHold& h) {
                 if (cell.joined) break;
                 info.colspan = cell.colspan;
                 info.rowspan = cell.rowspan;
+                if (!cell.style.empty()) info.style = cell.style;
             }
             t.enterBlock(t.user, kind, info);
             break;
@@ -317,6 +358,8 @@ void ReplayHeld(TableHold& h) {
             break;
         }
         case HeldEvent::LineBreak: t.lineBreak(t.user); break;
+        case HeldEvent::EnterStyled: t.enterStyled(t.user, Stored(h, e.s1, e.n1), Stored(h, e.s2, e.n2)); break;
+        case HeldEvent::LeaveStyled: t.leaveStyled(t.user); break;
         case HeldEvent::EnterLink: {
             LinkInfo link;
             link.href = Stored(h, e.s1, e.n1);
@@ -361,8 +404,10 @@ void ReplayHeld(TableHold& h) {
 
 void ResetHold(TableHold& hold) {
     const Events target = hold.target;
+    const bool look = hold.look;
     hold = TableHold{};
     hold.target = target;
+    hold.look = look;
 }
 
 } // namespace qrvl::html5

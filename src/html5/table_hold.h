@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "html5/events.h"
+#include "html5/look.h"
 
 namespace qrvl::html5 {
 
@@ -29,6 +30,7 @@ struct RowDef {
     std::int32_t left = 0;
     std::vector<std::int32_t> right;
     std::vector<std::uint8_t> merge;
+    std::vector<CellLook> looks; // per cell, when the page carries the look
     bool header = false;
 };
 
@@ -39,6 +41,7 @@ struct HeldCell {
     bool joinNext = false; // the next cell of its row continues it (horizontal merge)
     bool joined = false;   // it continues the cell before it
     bool hasText = false;
+    std::string style; // its look's CSS declarations
 };
 
 struct HeldRow {
@@ -70,13 +73,16 @@ struct HeldEvent {
         NoteEnd,
         EnterPicture,
         PictureBytes,
-        LeavePicture
+        LeavePicture,
+        EnterStyled,
+        LeaveStyled
     };
     Type type = Text;
     std::uint8_t kind = 0; // BlockKind or SpanKind
     bool endnote = false;
     BlockInfo info;                               // info.id is rebuilt from the arena
     std::uint32_t s1 = 0, n1 = 0, s2 = 0, n2 = 0; // strings in the arena
+    std::uint32_t n3 = 0;                         // a block's style, after its class (s2, n2)
     std::uint64_t serial = 0;
     PictureInfo picture; // EnterPicture: picture.alt is rebuilt from the arena
 };
@@ -87,6 +93,8 @@ struct TableHold {
     std::string arena;
     std::vector<HeldCell> cells;
     std::vector<std::uint32_t> headerRows; // per table id
+    std::vector<std::string> columns;      // per table id: its columns' widths (BlockInfo::columns)
+    bool look = false;                     // the layout gives column widths
     std::vector<std::uint32_t> openCells;  // cells open while recording
     bool streaming = false;                // past the size limit: events go on at once
     // Replay state, kept across replays while streaming.

@@ -207,6 +207,8 @@ Events TextWriterEvents(TextWriter& writer) {
     e.noteRef = NoteRef;
     e.noteBackRef = NoteBackRef;
     e.noteEnd = NoteEnd;
+    e.enterStyled = [](void*, std::string_view, std::string_view) {}; // the text has no look
+    e.leaveStyled = [](void*) {};
     return e;
 }
 

@@ -9,7 +9,9 @@ namespace {
 
 bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
-bool IsVoid(std::string_view name) { return name == "br" || name == "meta" || name == "hr" || name == "img"; }
+bool IsVoid(std::string_view name) {
+    return name == "br" || name == "meta" || name == "hr" || name == "img" || name == "col";
+}
 
 std::string Problem(const char* what, std::size_t offset) {
     return std::string(what) + " at offset " + std::to_string(offset);

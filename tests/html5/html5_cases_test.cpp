@@ -1,6 +1,6 @@
 // Runs the conversion examples of data/html5_cases.txt and
 // data/html5_structure_cases.txt (headings, lists, tables, links, notes) and
-// data/html5_picture_cases.txt: each case's output,
+// data/html5_picture_cases.txt and data/html5_look_cases.txt: each case's output,
 // status and first fault; the same output when the input arrives through a
 // read callback a byte at a time; and every page well-formed.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ struct Case {
     std::string status;     // the status returned
     std::string firstFault; // the first repaired fault, "" for none
     int format = QRVL_FORMAT_HTML;
-    unsigned flags = QRVL_FLAG_FRAGMENT;
+    unsigned flags = QRVL_FLAG_FRAGMENT | QRVL_FLAG_NO_STYLE; // the look only where a case asks (+style)
     std::string expected;
     int line = 0;
     std::string file; // the table it comes from, without ".txt"
@@ -31,7 +31,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (" << c.file << ".txt line " << c.line << ")"; }
 
-// "--- Status [FirstFault] [+page] [+text] [+keep-headers] [+strict]"
+// "--- Status [FirstFault] [+page] [+text] [+keep-headers] [+strict] [+style]"
 void ReadHeader(const std::string& header, Case& c) {
     std::istringstream words(header);
     std::string word;
@@ -45,13 +45,15 @@ void ReadHeader(const std::string& header, Case& c) {
             c.flags |= QRVL_FLAG_KEEP_HEADERS;
         else if (word == "+strict")
             c.flags |= QRVL_FLAG_STRICT;
+        else if (word == "+style")
+            c.flags &= ~QRVL_FLAG_NO_STYLE;
         else
             c.firstFault = word;
     }
 }
 
 // The case tables, each in the format described at the top of html5_cases.txt.
-constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases", "html5_picture_cases"};
+constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases", "html5_picture_cases", "html5_look_cases"};
 
 void LoadCaseFile(const std::string& file, std::vector<Case>& cases) {
     std::ifstream in(QRVL_TEST_DATA "/" + file + ".txt", std::ios::binary);
@@ -100,7 +102,8 @@ std::string TestName(const testing::TestParamInfo<Case>& info) {
     for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     const std::string prefix = info.param.file == "html5_cases"             ? "line"
                                : info.param.file == "html5_structure_cases" ? "structure_line"
-                                                                            : "picture_line";
+                               : info.param.file == "html5_picture_cases"   ? "picture_line"
+                                                                            : "look_line";
     return prefix + std::to_string(info.param.line) + "_" + name;
 }
 
@@ -140,9 +143,13 @@ TEST(Html5Cases, FilesHoldTheExamples) {
     cases.clear();
     LoadCaseFile("html5_picture_cases", cases);
     EXPECT_GE(cases.size(), 25u);
+    cases.clear();
+    LoadCaseFile("html5_look_cases", cases);
+    EXPECT_GE(cases.size(), 10u);
 }
 
-// The whole page of every case, and the body of each, parse with no error.
+// The whole page of every case, and the body of each, parse with no error,
+// with the look and without.
 TEST(Html5Cases, PagesParseWithoutErrorsInHtml5lib) {
     qrvl::test::TempDir dir;
     int index = 0;
@@ -154,6 +161,11 @@ TEST(Html5Cases, PagesParseWithoutErrorsInHtml5lib) {
                               ConvertMemory(input, QRVL_FORMAT_HTML, c.flags & ~QRVL_FLAG_FRAGMENT).output);
         qrvl::test::WriteFile(dir / (stem + ".fragment.html"),
                               ConvertMemory(input, QRVL_FORMAT_HTML, c.flags | QRVL_FLAG_FRAGMENT).output);
+        const unsigned look = c.flags & ~QRVL_FLAG_NO_STYLE;
+        qrvl::test::WriteFile(dir / (stem + ".look.html"),
+                              ConvertMemory(input, QRVL_FORMAT_HTML, look & ~QRVL_FLAG_FRAGMENT).output);
+        qrvl::test::WriteFile(dir / (stem + ".look.fragment.html"),
+                              ConvertMemory(input, QRVL_FORMAT_HTML, look | QRVL_FLAG_FRAGMENT).output);
     }
 #ifndef _WIN32
     EXPECT_TRUE(Html5libFindsNoErrors(dir.path()));

@@ -9,9 +9,11 @@
 
 #include "html5/anchors.h"
 #include "html5/convert.h"
+#include "html5/css.h"
 #include "html5/escape.h"
 #include "html5/field.h"
 #include "html5/keywords.h"
+#include "html5/look.h"
 #include "html5/numbering.h"
 #include "html5/reader.h"
 #include "html5/sniff.h"
@@ -41,6 +43,77 @@ TEST(Html5Keywords, FuzzDictionaryHoldsEveryKeyword) {
     const std::string dict = qrvl::test::ReadFile(QRVL_SOURCE_ROOT "/fuzz/html5.dict");
     for (const Keyword& k : KeywordTable())
         EXPECT_NE(std::string::npos, dict.find("=\"\\\\" + std::string(k.name) + "\"\n")) << k.name;
+}
+
+TEST(Html5Look, TableIsSortedAndFoundAndApartFromTheReaders) {
+    const auto table = LookKeywordTable();
+    ASSERT_GT(table.size(), 40u);
+    for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].name, table[i].name) << table[i].name;
+    for (const LookKeyword& k : table) {
+        EXPECT_EQ(&k, FindLookKeyword(k.name)) << k.name;
+        // Looked up only when the reader's own table has no row for it.
+        EXPECT_EQ(nullptr, FindKeyword(k.name)) << k.name;
+    }
+    for (std::string_view unknown : {"", "a", "f", "s", "zz", "fsx", "qq"})
+        EXPECT_EQ(nullptr, FindLookKeyword(unknown));
+    const std::string dict = qrvl::test::ReadFile(QRVL_SOURCE_ROOT "/fuzz/html5.dict");
+    for (const LookKeyword& k : table)
+        EXPECT_NE(std::string::npos, dict.find("=\"\\\\" + std::string(k.name) + "\"\n")) << k.name;
+}
+
+// Font names reach CSS strings in the style element and in style
+// attributes: nothing in them may end the string, the declaration, the
+// rule, the attribute or the element.
+TEST(Html5Look, FontNamesAreFilteredForCss) {
+    struct Row {
+        std::string_view name;
+        int codePage;
+        GenericFamily family;
+        std::string_view value;
+    } rows[] = {
+        {"Times New Roman", 1252, FamilySerif, "\"Times New Roman\",serif"},
+        {"  Arial   Black ", 1252, FamilySans, "\"Arial Black\",sans-serif"},
+        {"", 1252, FamilyMono, "monospace"},
+        {"", 1252, FamilyNone, ""},
+        {"Odd", 1252, FamilyNone, "\"Odd\""},
+        {"</style><script>alert(1)</script>", 1252, FamilyNone, "\"stylescriptalert1script\""},
+        {"a\"b'c\\d;e{f}g<h>i", 1252, FamilySans, "\"abcdefghi\",sans-serif"},
+        {"x\ny\rz\x01\x7Fw", 1252, FamilyNone, "\"xyzw\""},
+        {"url(javascript:x)", 1252, FamilyNone, "\"urljavascriptx\""},
+        {"\x82\x6C\x82\x72 \x96\xBE\x92\xA9", 932, FamilyNone, "\"\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D\""},
+        {"Caf\xE9 \x85", 1252, FamilyNone, "\"Caf\xC3\xA9 \xE2\x80\xA6\""},
+        {"\x85\x9F", 999999, FamilyNone, "\"\xE2\x80\xA6\xC5\xB8\""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.value, FontFamilyValue(r.name, r.codePage, r.family)) << r.name;
+    // A long name is cut to a bounded length.
+    EXPECT_LT(FontFamilyValue(std::string(5000, 'A'), 1252, FamilyNone).size(), 100u);
+}
+
+TEST(Html5Look, LengthsAndColoursAsCss) {
+    struct Row {
+        std::int64_t twips;
+        std::string_view css;
+    } rows[] = {{0, "0"},         {20, "1pt"},   {360, "18pt"},   {-10, "-0.5pt"},
+                {283, "14.15pt"}, {1, "0.05pt"}, {-1440, "-72pt"}};
+    for (const Row& r : rows) {
+        std::string out;
+        AppendPoints(out, r.twips);
+        EXPECT_EQ(r.css, out) << r.twips;
+    }
+    std::string color;
+    AppendColor(color, 0x00A0FF);
+    EXPECT_EQ("#00a0ff", color);
+    EXPECT_EQ(0x808080u, Shade(0x000000, 0xFFFFFF, 5000));
+    EXPECT_EQ(0xFF0000u, Shade(0xFF0000, AutoColor, 10000));
+    EXPECT_EQ(0xFFFFFFu, Shade(AutoColor, AutoColor, 0));
+    LookTables tables;
+    tables.colors = {AutoColor, 0xFF0000};
+    EXPECT_EQ(AutoColor, ColorOf(tables, 0));
+    EXPECT_EQ(0xFF0000u, ColorOf(tables, 1));
+    EXPECT_EQ(AutoColor, ColorOf(tables, 2));
+    EXPECT_EQ(AutoColor, ColorOf(tables, NoColor));
+    EXPECT_EQ(NoColor, ColorIndex(-1));
+    EXPECT_EQ(NoColor, ColorIndex(static_cast<std::int32_t>(MaxColors)));
 }
 
 TEST(Html5Escape, EscapesMarkupCharactersOnly) {
@@ -262,18 +335,42 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
         "{\\rtf1{\\stylesheet{\\s1\\outlinelevel-3 heading 99;}{\\s2\\sbasedon2 heading 1;}}\\s1 a\\par\\s2 b\\par}",
         "{\\rtf1 a{\\chftn}{\\footnote\\ftnalt{\\footnote "
         "inner}{\\chftn}</section>}\\ftnstart-2147483648\\ftnnchi{\\chftn}{\\footnote x}}",
+        // Hostile font names, style names and colour tables for the look.
+        "{\\rtf1{\\fonttbl{\\f0\\fswiss </style><script>alert(1)</script>;}{\\f1\\froman A\"};}x;}"
+        "{\\f2 \\'22\\'3b\\'7d\\'3c/style\\'3e\\'0a\\'5c\\'00url(x);}}\\f0 a\\f1 b\\f2 c\\par}",
+        "{\\rtf1{\\stylesheet{\\s1\\fs40 </style><script>x</script>;}{\\*\\cs2\\cf1 \"><b>;}{\\s3\\sbasedon3\\qc "
+        "s3;}{\\s4\\sbasedon5 a;}{\\s5\\sbasedon4\\li99 b;}}\\s1 a{\\cs2 b}\\par\\s4 c\\s3 d\\par}",
+        "{\\rtf1{\\colortbl;\\red300\\green-5\\blue99999;\\red;\\green2;;\\red1\\green2\\blue3}\\cf1 a\\cf2 b"
+        "\\cf3 c\\cf99999 d\\cf-1 e\\highlight5 f\\cb2147483647 g\\chshdng-9\\chcbpat70000 h\\par}",
+        "{\\rtf1\\fs99999999\\li-2147483648\\ri2147483647\\sl-2147483648\\slmult1\\expnd-99999\\up2147483647 "
+        "a\\dn-5\\fs-3\\expndtw2147483647\\box\\brdrw-9\\brdrdb\\brdrcf77 b\\par\\trowd\\clcbpat1\\clshdng20000"
+        "\\clbrdrt\\brdrs\\cellx-50\\cellx2147483647\\pard\\intbl c\\cell d\\cell\\row}",
     };
     qrvl::test::TempDir dir;
     int index = 0;
     for (std::string_view row : rows) {
         const std::string rtf(row.data(), row.size());
-        for (unsigned flags : {0u, unsigned{QRVL_FLAG_KEEP_HEADERS}}) {
+        for (unsigned flags :
+             {0u, unsigned{QRVL_FLAG_KEEP_HEADERS}, unsigned{QRVL_FLAG_FRAGMENT}, unsigned{QRVL_FLAG_NO_STYLE}}) {
             const Page page = ConvertMemory(rtf, QRVL_FORMAT_HTML, flags);
             ASSERT_EQ(QRVL_OK, page.status) << rtf;
             EXPECT_EQ("", CheckWellFormed(page.output)) << rtf;
             for (std::string_view bad : {"<script", "<img", "<iframe", "<!--", "onload=\"", "</section><section"})
                 EXPECT_EQ(std::string::npos, page.output.find(bad)) << rtf << "\n" << page.output;
-            qrvl::test::WriteFile(dir / ("adversarial" + std::to_string(++index) + ".html"), page.output);
+            // The style element holds rules alone: no markup, no escapes,
+            // strings closed, and it ends once.
+            const std::size_t open = page.output.find("<style>\n");
+            if (open != std::string::npos) {
+                const std::size_t close = page.output.find("</style>", open);
+                ASSERT_NE(std::string::npos, close) << page.output;
+                const std::string_view rules = std::string_view(page.output).substr(open + 8, close - open - 8);
+                EXPECT_EQ(std::string_view::npos, rules.find_first_of("<>\\'")) << rules;
+                EXPECT_EQ(0, std::count(rules.begin(), rules.end(), '"') % 2) << rules;
+                EXPECT_EQ(page.output.rfind("</style"), close) << page.output;
+            }
+            const std::string name = "adversarial" + std::to_string(++index);
+            qrvl::test::WriteFile(dir / (name + (flags == QRVL_FLAG_FRAGMENT ? ".fragment.html" : ".html")),
+                                  page.output);
         }
     }
 #ifndef _WIN32
