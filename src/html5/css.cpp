@@ -30,6 +30,29 @@ bool KeepInFontName(char32_t cp) {
     }
 }
 
+// Whether a family name may stand unquoted: words of ASCII letters,
+// digits, '-' and '_' that start with a letter, none of them a keyword.
+bool IsBareFamilyName(std::string_view name) {
+    constexpr std::string_view Keywords[] = {"serif",     "sans-serif", "monospace", "cursive", "fantasy",
+                                             "system-ui", "inherit",    "initial",   "unset",   "revert",
+                                             "default",   "math",       "emoji",     "fangsong"};
+    while (!name.empty()) {
+        const std::string_view word = name.substr(0, name.find(' '));
+        name.remove_prefix(std::min(name.size(), word.size() + 1));
+        const char first = word.empty() ? '0' : word.front();
+        if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return false;
+        std::string lower;
+        for (char c : word) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        for (std::string_view k : Keywords)
+            if (lower == k || lower.rfind("ui-", 0) == 0) return false;
+    }
+    return true;
+}
+
 constexpr std::string_view Generic[] = {"", "serif", "sans-serif", "monospace", "cursive", "fantasy"};
 
 void Separate(std::string& out) {
@@ -129,9 +152,10 @@ std::string FontFamilyValue(std::string_view name, int codePage, GenericFamily f
     for (int k = 0; k < n; ++k) keep(cps[k]);
     std::string value;
     if (!kept.empty()) {
-        value += '"';
+        const bool bare = IsBareFamilyName(kept);
+        if (!bare) value += '\'';
         value += kept;
-        value += '"';
+        if (!bare) value += '\'';
     }
     const std::string_view generic = Generic[family < std::size(Generic) ? family : 0];
     if (!generic.empty()) {

@@ -29,9 +29,10 @@ struct LookTables {
     std::int32_t defaultFont = 0;      // \deff
 };
 
-// The CSS value for a font: its name (bytes in codePage) quoted and
-// filtered to the characters a font name needs, then the generic family;
-// "" when neither.
+// The CSS value for a font: its name (bytes in codePage) filtered to the
+// characters a font name needs, unquoted when it is plain words, else in
+// single quotes (which a style attribute holds as they are); then the
+// generic family; "" when neither.
 std::string FontFamilyValue(std::string_view name, int codePage, GenericFamily family);
 
 // Sorts the font table by number, keeping the last of numbers given twice.

@@ -1958,6 +1958,17 @@ void Reader::SyncLook(FlowState& flow) {
         AppendClassName(spanClass_, *style);
         OverlayChar(base, style->fullChr, style->fullSet);
     }
+    if (!options_.inlineLook) {
+        // Another font by its class.
+        const std::int32_t font = want.font == -1 ? defaultFont_ : want.font;
+        const std::int32_t shown = base.font == -1 ? defaultFont_ : base.font;
+        const FontFace* face = font != shown ? FindFace(lookTables_, font) : nullptr;
+        if (face && !face->family.empty()) {
+            if (!spanClass_.empty()) spanClass_ += ' ';
+            AppendFontClassName(spanClass_, font);
+            base.font = font;
+        }
+    }
     AppendCharDecls(spanStyle_, want, base, lookTables_, false);
     if (spanClass_.empty() && spanStyle_.empty()) return;
     events_.enterStyled(events_.user, spanClass_, spanStyle_);

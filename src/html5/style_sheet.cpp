@@ -68,6 +68,11 @@ void AppendClassName(std::string& out, const LookStyle& style) {
     out += std::to_string(style.number);
 }
 
+void AppendFontClassName(std::string& out, std::int32_t font) {
+    out += 'f';
+    out += std::to_string(font);
+}
+
 std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLook& baseChr, const ParaLook& basePara) {
     ResolveStyles(sheet);
     std::string css;
@@ -99,6 +104,16 @@ std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLo
         AppendClassName(css, s);
         css += '{';
         css += decls;
+        css += "}\n";
+    }
+    // A class per font, for text in a font other than its paragraph's:
+    // after the styles' classes, so that it wins over a character style's.
+    for (const FontFace& face : tables.fonts) {
+        if (face.family.empty()) continue;
+        css += '.';
+        AppendFontClassName(css, face.number);
+        css += "{font-family:";
+        css += face.family;
         css += "}\n";
     }
     return css;

@@ -45,9 +45,12 @@ const LookStyle* FindStyle(const StyleSheet& sheet, bool character, std::int32_t
 // "s2", "cs15": valid CSS class names for any number.
 void AppendClassName(std::string& out, const LookStyle& style);
 
+// "f3": the class of a font of the font table.
+void AppendFontClassName(std::string& out, std::int32_t font);
+
 // The style element's rules for a page whose body text looks like baseChr
 // and basePara: the body, the paragraphs, one class per style that differs
-// from them (marked rule).
+// from them (marked rule), one class per font.
 std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLook& baseChr, const ParaLook& basePara);
 
 } // namespace qrvl::html5

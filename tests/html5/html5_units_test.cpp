@@ -71,18 +71,22 @@ TEST(Html5Look, FontNamesAreFilteredForCss) {
         GenericFamily family;
         std::string_view value;
     } rows[] = {
-        {"Times New Roman", 1252, FamilySerif, "\"Times New Roman\",serif"},
-        {"  Arial   Black ", 1252, FamilySans, "\"Arial Black\",sans-serif"},
+        {"Times New Roman", 1252, FamilySerif, "Times New Roman,serif"},
+        {"  Arial   Black ", 1252, FamilySans, "Arial Black,sans-serif"},
         {"", 1252, FamilyMono, "monospace"},
         {"", 1252, FamilyNone, ""},
-        {"Odd", 1252, FamilyNone, "\"Odd\""},
-        {"</style><script>alert(1)</script>", 1252, FamilyNone, "\"stylescriptalert1script\""},
-        {"a\"b'c\\d;e{f}g<h>i", 1252, FamilySans, "\"abcdefghi\",sans-serif"},
-        {"x\ny\rz\x01\x7Fw", 1252, FamilyNone, "\"xyzw\""},
-        {"url(javascript:x)", 1252, FamilyNone, "\"urljavascriptx\""},
-        {"\x82\x6C\x82\x72 \x96\xBE\x92\xA9", 932, FamilyNone, "\"\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D\""},
-        {"Caf\xE9 \x85", 1252, FamilyNone, "\"Caf\xC3\xA9 \xE2\x80\xA6\""},
-        {"\x85\x9F", 999999, FamilyNone, "\"\xE2\x80\xA6\xC5\xB8\""},
+        {"Odd", 1252, FamilyNone, "Odd"},
+        {"Serif", 1252, FamilySerif, "'Serif',serif"},
+        {"ui-sans", 1252, FamilyNone, "'ui-sans'"},
+        {"3D Font", 1252, FamilyNone, "'3D Font'"},
+        {"A-b_c d2", 1252, FamilyNone, "A-b_c d2"},
+        {"</style><script>alert(1)</script>", 1252, FamilyNone, "stylescriptalert1script"},
+        {"a\"b'c\\d;e{f}g<h>i", 1252, FamilySans, "abcdefghi,sans-serif"},
+        {"x\ny\rz\x01\x7Fw", 1252, FamilyNone, "xyzw"},
+        {"url(javascript:x)", 1252, FamilyNone, "urljavascriptx"},
+        {"\x82\x6C\x82\x72 \x96\xBE\x92\xA9", 932, FamilyNone, "'\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D'"},
+        {"Caf\xE9 \x85", 1252, FamilyNone, "'Caf\xC3\xA9 \xE2\x80\xA6'"},
+        {"\x85\x9F", 999999, FamilyNone, "'\xE2\x80\xA6\xC5\xB8'"},
     };
     for (const Row& r : rows) EXPECT_EQ(r.value, FontFamilyValue(r.name, r.codePage, r.family)) << r.name;
     // A long name is cut to a bounded length.
@@ -364,8 +368,8 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
                 const std::size_t close = page.output.find("</style>", open);
                 ASSERT_NE(std::string::npos, close) << page.output;
                 const std::string_view rules = std::string_view(page.output).substr(open + 8, close - open - 8);
-                EXPECT_EQ(std::string_view::npos, rules.find_first_of("<>\\'")) << rules;
-                EXPECT_EQ(0, std::count(rules.begin(), rules.end(), '"') % 2) << rules;
+                EXPECT_EQ(std::string_view::npos, rules.find_first_of("<>\\\"")) << rules;
+                EXPECT_EQ(0, std::count(rules.begin(), rules.end(), '\'') % 2) << rules;
                 EXPECT_EQ(page.output.rfind("</style"), close) << page.output;
             }
             const std::string name = "adversarial" + std::to_string(++index);
