@@ -86,7 +86,14 @@ void AppendHundredths(std::string& out, std::int64_t hundredths) {
         out += '-';
         hundredths = -hundredths;
     }
-    out += std::to_string(hundredths / 100);
+    char digits[24];
+    int n = 0;
+    std::int64_t whole = hundredths / 100;
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0 && n < 24);
+    while (n > 0) out += digits[--n];
     const auto frac = static_cast<int>(hundredths % 100);
     if (frac == 0) return;
     out += '.';
@@ -217,6 +224,7 @@ void AppendPoints(std::string& out, std::int64_t twips) {
 
 void AppendCharDecls(std::string& out, const CharLook& want, const CharLook& base, const LookTables& tables,
                      bool inheritedOnly, std::uint32_t force) {
+    if (force == 0 && want == base) return;
     const std::int32_t font = FontOf(want, tables);
     if ((force & FieldFont) || font != FontOf(base, tables)) {
         const FontFace* face = FindFace(tables, font);
@@ -267,6 +275,7 @@ void AppendCharDecls(std::string& out, const CharLook& want, const CharLook& bas
 }
 
 void AppendParaDecls(std::string& out, const ParaLook& want, const ParaLook& base, const LookTables& tables) {
+    if (want == base) return; // most paragraphs: nothing to compare field by field
     if (want.align != base.align) {
         constexpr const char* Aligns[] = {"left", "center", "right", "justify"};
         Separate(out);

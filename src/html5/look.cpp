@@ -80,6 +80,42 @@ constexpr LookKeyword Words[] = {
 };
 // clang-format on
 
+// ---- Lookup: every control word the reader's own table lacks comes here,
+// so the words are found through an open-addressing hash index built at
+// compile time from the table (a name that hashes to a slot is compared
+// whole).
+constexpr std::uint32_t HashName(std::string_view name) {
+    const std::size_t n = name.size();
+    if (n == 0) return 0;
+    auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])); };
+    std::uint32_t h = static_cast<std::uint32_t>(n);
+    h = (h * 0x01000193u) ^ at(0);
+    h = (h * 0x01000193u) ^ at(n >= 2 ? n - 2 : 0);
+    return (h * 0x01000193u) ^ at(n - 1);
+}
+
+constexpr std::size_t IndexBits = 9;
+constexpr std::size_t IndexSize = std::size_t{1} << IndexBits; // under a quarter full
+static_assert(std::size(Words) * 4 < IndexSize);
+
+constexpr std::size_t SlotOf(std::uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - IndexBits); }
+
+struct WordIndex {
+    std::uint16_t slot[IndexSize] = {}; // row + 1; 0: empty
+};
+
+constexpr WordIndex BuildIndex() {
+    WordIndex index;
+    for (std::size_t row = 0; row < std::size(Words); ++row) {
+        std::size_t h = SlotOf(HashName(Words[row].name));
+        while (index.slot[h] != 0) h = (h + 1) & (IndexSize - 1);
+        index.slot[h] = static_cast<std::uint16_t>(row + 1);
+    }
+    return index;
+}
+
+constexpr WordIndex Index = BuildIndex();
+
 // Lengths past about 55 inches are no layout a page shows.
 constexpr std::int32_t MaxTwips = 80000;
 
@@ -137,9 +173,12 @@ void OverlayPara(ParaLook& dst, const ParaLook& src, std::uint32_t mask) {
 }
 
 const LookKeyword* FindLookKeyword(std::string_view name) {
-    const auto* it = std::lower_bound(std::begin(Words), std::end(Words), name,
-                                      [](const LookKeyword& k, std::string_view n) { return k.name < n; });
-    return it != std::end(Words) && it->name == name ? it : nullptr;
+    for (std::size_t h = SlotOf(HashName(name));; h = (h + 1) & (IndexSize - 1)) {
+        const unsigned slot = Index.slot[h];
+        if (slot == 0) return nullptr;
+        const LookKeyword& row = Words[slot - 1];
+        if (row.name.size() == name.size() && row.name == name) return &row;
+    }
 }
 
 std::span<const LookKeyword> LookKeywordTable() { return Words; }

@@ -1927,6 +1927,17 @@ void Reader::ParagraphLook(FlowState& flow, BlockInfo& info) {
         para.pageBreak = true;
         pageBreak_ = false;
     }
+    flow.paraChr = chr;
+    flow.shown = chr;
+    flow.styled = false;
+    info.cls = blockClass_;
+    info.style = blockStyle_;
+    // Paragraphs come in runs of the same look: its CSS is made once.
+    if (blockCached_ && para == blockPara_ && g.style == blockStyleNumber_ && chr == blockChr_) return;
+    blockCached_ = true;
+    blockPara_ = para;
+    blockStyleNumber_ = g.style;
+    blockChr_ = chr;
     blockClass_.clear();
     blockStyle_.clear();
     if (options_.inlineLook) {
@@ -1937,9 +1948,6 @@ void Reader::ParagraphLook(FlowState& flow, BlockInfo& info) {
         if (classed) AppendClassName(blockClass_, *style);
         AppendParaDecls(blockStyle_, para, classed ? style->fullPara : basePara_, lookTables_);
     }
-    flow.paraChr = chr;
-    flow.shown = chr;
-    flow.styled = false;
     info.cls = blockClass_;
     info.style = blockStyle_;
 }
@@ -1950,9 +1958,25 @@ void Reader::SyncLook(FlowState& flow) {
     const CharLook& want = Top().chr;
     CloseSpans(flow);
     flow.shown = want;
+    // The same change again (text in a code font, paragraph after
+    // paragraph): its CSS is made once.
+    if (!(spanCached_ && want == spanWant_ && flow.paraChr == spanBase_)) {
+        spanCached_ = true;
+        spanWant_ = want;
+        spanBase_ = flow.paraChr;
+        SpanLook(want, flow.paraChr);
+    }
+    if (spanClass_.empty() && spanStyle_.empty()) return;
+    events_.enterStyled(events_.user, spanClass_, spanStyle_);
+    flow.styled = true;
+}
+
+// The class and declarations of text that looks like want in a paragraph
+// whose text looks like paraChr.
+void Reader::SpanLook(const CharLook& want, const CharLook& paraChr) {
     spanClass_.clear();
     spanStyle_.clear();
-    CharLook base = flow.paraChr;
+    CharLook base = paraChr;
     const LookStyle* style = want.charStyle >= 0 ? FindStyle(sheet_, true, want.charStyle) : nullptr;
     if (style && style->rule) {
         AppendClassName(spanClass_, *style);
@@ -1970,9 +1994,6 @@ void Reader::SyncLook(FlowState& flow) {
         }
     }
     AppendCharDecls(spanStyle_, want, base, lookTables_, false);
-    if (spanClass_.empty() && spanStyle_.empty()) return;
-    events_.enterStyled(events_.user, spanClass_, spanStyle_);
-    flow.styled = true;
 }
 
 // Closes the open spans, a styled one too.

@@ -224,6 +224,7 @@ private:
     void ApplyStyle(bool character, std::int32_t number);
     void ParagraphLook(FlowState& flow, BlockInfo& info);
     void SyncLook(FlowState& flow);
+    void SpanLook(const CharLook& want, const CharLook& paraChr);
     void CloseSpans(FlowState& flow);
     void CellLooks(const HeldRow& row);
     void StartField();
@@ -361,6 +362,11 @@ private:
     ParaLook basePara_;
     std::string css_; // the style element's rules
     std::string blockClass_, blockStyle_, spanClass_, spanStyle_;
+    // What the class and style strings above were made for.
+    bool blockCached_ = false, spanCached_ = false;
+    ParaLook blockPara_;
+    std::int32_t blockStyleNumber_ = 0;
+    CharLook blockChr_, spanWant_, spanBase_;
 };
 
 } // namespace qrvl::html5
