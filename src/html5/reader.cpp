@@ -1341,7 +1341,7 @@ void Reader::OpenParagraph(FlowState& flow) {
     info.lang = ParagraphLang();
     flow.heading = level > 0;
     info.level = level > 6 ? 6 : level;
-    if (options_.look) ParagraphLook(flow, info);
+    if (options_.look) ParagraphLook(flow, info, !flow.open.empty() && flow.open.back().kind == BlockKind::ListItem);
     std::string id;
     if (!flow.pendingIds.empty()) {
         id = std::move(flow.pendingIds.front());
@@ -1911,7 +1911,7 @@ void Reader::ApplyStyle(bool character, std::int32_t number) {
 
 // The class and style attribute of the paragraph being opened: its
 // style's class, and what its own words change.
-void Reader::ParagraphLook(FlowState& flow, BlockInfo& info) {
+void Reader::ParagraphLook(FlowState& flow, BlockInfo& info, bool item) {
     ResolveStyles(sheet_);
     const GroupState& g = Top();
     const LookStyle* style = FindStyle(sheet_, false, g.style);
@@ -1926,6 +1926,12 @@ void Reader::ParagraphLook(FlowState& flow, BlockInfo& info) {
     if (pageBreak_) {
         para.pageBreak = true;
         pageBreak_ = false;
+    }
+    if (item) {
+        // A list draws its items' indents itself.
+        const ParaLook& base = options_.inlineLook ? ParaLook{} : style && style->rule ? style->fullPara : basePara_;
+        para.left = base.left;
+        para.first = base.first;
     }
     flow.paraChr = chr;
     flow.shown = chr;

@@ -222,7 +222,7 @@ private:
     void CommitColor();
     void OpenStyleEntry();
     void ApplyStyle(bool character, std::int32_t number);
-    void ParagraphLook(FlowState& flow, BlockInfo& info);
+    void ParagraphLook(FlowState& flow, BlockInfo& info, bool item);
     void SyncLook(FlowState& flow);
     void SpanLook(const CharLook& want, const CharLook& paraChr);
     void CloseSpans(FlowState& flow);

@@ -89,7 +89,8 @@ std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLo
     // browser's defaults would have them.
     css += "p,h1,h2,h3,h4,h5,h6{margin:0;font-size:1em;font-weight:normal";
     AppendParaDecls(css, basePara, ParaLook{}, tables);
-    css += "}\n";
+    css += "}\n"; // A list draws its items' indents: a style's are not added to them.
+    css += "li p{margin-left:0!important;text-indent:0!important}\n";
     for (LookStyle& s : sheet.styles) {
         decls.clear();
         if (s.character) {
