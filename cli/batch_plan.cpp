@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "image_files.h"
 #include "platform.h"
 
 namespace qrvl::cli {
@@ -86,6 +87,18 @@ void RefuseSharedOutputs(BatchPlan& plan) {
     }
 }
 
+// --images: where each page's pictures go. Pictures are files beside a page
+// file, so a page on standard output can have none.
+std::string PlanImages(const ConvertOptions& options, BatchPlan& plan) {
+    if (options.imagesDir.empty()) return {};
+    for (auto& file : plan.files) {
+        if (file.output == StandardStream)
+            return "--images writes pictures as files linked from a page file: not with standard output";
+        if (file.refused == QRVL_OK) file.images = ImageStem(options.imagesDir, options.outputDir, file.output);
+    }
+    return {};
+}
+
 } // namespace
 
 std::string DefaultOutput(const std::string& input, const char* extension) {
@@ -103,7 +116,9 @@ bool HasOutputExtension(const std::string& name, int format) {
     return format == QRVL_FORMAT_TEXT ? EndsWithNoCase(name, ".txt") : HasPageExtension(name);
 }
 
-std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
+namespace {
+
+std::string PlanFiles(const ConvertOptions& options, BatchPlan& plan) {
     const auto& operands = options.operands;
     if (operands.empty()) return "convert needs an input file";
     const char* extension = OutputExtension(options.format);
@@ -158,6 +173,13 @@ std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
     }
     RefuseSharedOutputs(plan);
     return {};
+}
+
+} // namespace
+
+std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan) {
+    std::string error = PlanFiles(options, plan);
+    return error.empty() ? PlanImages(options, plan) : error;
 }
 
 } // namespace qrvl::cli

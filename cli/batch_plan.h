@@ -19,6 +19,7 @@ struct PlannedFile {
     std::uintmax_t size = 0; // bytes of the input, for the progress line
     int refused = QRVL_OK;   // not QRVL_OK: fails with this status without converting
     std::string reason;      // why it was refused
+    std::string images;      // --images: the path its pictures' names start with; empty: none
 };
 
 struct BatchPlan {

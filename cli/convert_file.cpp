@@ -15,6 +15,7 @@
 #endif
 
 #include "api/stdio_stream.h"
+#include "image_files.h"
 #include "platform.h"
 #include "textio/file_open.h"
 
@@ -179,10 +180,8 @@ FileResult ConvertStandardInputTo(const std::string& path, const qrvl_options& o
     return result;
 }
 
-} // namespace
-
-FileResult ConvertFile(const PlannedFile& file, const qrvl_options& options) {
-    if (file.output == StandardStream) return ConvertToStandardOutput(file, options);
+// The page alone, through a temporary file where it can be.
+FileResult ConvertPage(const PlannedFile& file, const qrvl_options& options) {
     MakeOutputFolder(file.output);
     bool fromStandardInput = file.input == StandardStream;
     auto convert = [&](const std::string& path) {
@@ -197,6 +196,25 @@ FileResult ConvertFile(const PlannedFile& file, const qrvl_options& options) {
     if (!fromStandardInput && SameFile(file.input, file.output))
         return Failure(QRVL_OUTPUT_OPEN_FAILED, "the output would replace the input");
     return WriteThroughTemporary(file.output, convert);
+}
+
+} // namespace
+
+FileResult ConvertFile(const PlannedFile& file, const qrvl_options& given) {
+    if (file.output == StandardStream) return ConvertToStandardOutput(file, given);
+    qrvl_options options = given;
+    ImageFiles images;
+    if (!file.images.empty()) {
+        images.stem = PathOf(file.images);
+        images.pageDir = PathOf(file.output).parent_path();
+        options.picture = WriteImage;
+        options.picture_user = &images;
+    }
+    FileResult result = ConvertPage(file, options);
+    if (result.status == QRVL_OK && !images.failedPath.empty())
+        result = Failure(QRVL_OUTPUT_OPEN_FAILED, "the picture " + images.failedPath + " cannot be written");
+    if (result.status != QRVL_OK) RemoveImages(images);
+    return result;
 }
 
 } // namespace qrvl::cli

@@ -16,7 +16,8 @@ enum ConvertOptionId : int {
     KeepHeaders,
     NoStyle,
     RawHtml,
-    RemoteImages
+    RemoteImages,
+    Images
 };
 
 // Indexed by the choice's number: QRVL_PROFILE_HTML5 0, QRVL_PROFILE_LEGACY 1;
@@ -51,6 +52,7 @@ constexpr OptionSpec Rows[] = {
     {.longName = "strict",                          .id = Strict,                                                                                .help = "fail on the first fault instead of repairing it"},
     {.longName = "keep-headers",                    .id = KeepHeaders,                                                                           .help = "keep page headers and footers"},
     {.longName = "no-style",                        .id = NoStyle,                                                                               .help = "the structure alone: no fonts, colours or spacing (no CSS)"},
+    {.longName = "images",                          .id = Images,       .value = OptionValue::Text,   .valueName = "DIR",  .needs = "a folder", .help = "pictures as files under DIR, linked from the pages"},
     {.longName = "raw-html",                        .id = RawHtml,                                                                               .help = "a mail body's HTML as its sender wrote it, unfiltered"},
     {.longName = "remote-images",                   .id = RemoteImages,                                                                          .help = "keep a mail body's images from the network"},
     {.longName = "profile",                         .id = Profile,      .value = OptionValue::Choice, .valueName = "NAME", .choices = Profiles,  .help = "html5 (the default) or legacy: qrvl0032's page"},
@@ -71,6 +73,10 @@ std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions
         case Quiet: options.quiet = true; break;
         case Profile: options.profile = arg.number; break;
         case To: options.format = arg.number; break;
+        case Images:
+            options.imagesDir = arg.text;
+            if (options.html5Only.empty()) options.html5Only = "--images";
+            break;
         default:
             for (const auto& row : FlagRows) {
                 if (row.id != id) continue;

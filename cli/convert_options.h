@@ -12,6 +12,7 @@ namespace qrvl::cli {
 struct ConvertOptions {
     std::vector<std::string> operands; // inputs, and maybe the output of the two-name form
     std::string outputDir;             // -o DIR; empty when not given
+    std::string imagesDir;             // --images DIR: pictures as files; empty: data: URIs in the page
     bool recursive = false;            // -r
     bool quiet = false;                // -q
     int jobs = 1;                      // -j N

@@ -134,16 +134,50 @@ enum {
  * legacy profile, and a size smaller than the size field itself give
  * QRVL_INVALID_ARGUMENT.
  */
+/*
+ * A picture of the document, handed to qrvl_options.picture (html5 profile,
+ * HTML only). Everything it points to is valid only during the call. size
+ * is sizeof(qrvl_picture) as the library was compiled: later versions add
+ * fields at the end only.
+ */
+typedef struct qrvl_picture {
+    size_t size;
+    const void* data;          /* the picture's bytes, as a file of its type holds them */
+    size_t data_size;          /* how many */
+    const char* mime_type;     /* "image/png", "image/jpeg", "image/bmp", "image/wmf", "image/emf", ...;
+                                  "application/octet-stream" for bytes that are not what the document
+                                  says they are, or of no type the library knows */
+    const char* extension;     /* a file name extension that fits, without the dot: "png", "jpg", "bmp",
+                                  "wmf", "emf", "pict"; "bin" with "application/octet-stream" */
+    unsigned long long number; /* 1 for the document's first picture, then 2, 3, ... */
+    int linked;                /* nonzero: the page shows the picture through the URL returned;
+                                  0: the page shows a placeholder frame (bytes that are not what they
+                                  claim, a format no browser shows), the URL returned is not used, and
+                                  the bytes are offered only to be kept */
+} qrvl_picture;
+
+/*
+ * Picture callback: returns the URL the page links the picture as (written
+ * escaped into the src attribute, as it is otherwise), or a null pointer
+ * for the placeholder frame. The string stays the caller's: it must remain
+ * valid until the callback is called again or the conversion returns,
+ * whichever comes first; the library copies it and never frees it.
+ * Without a callback, pictures are embedded in the page as data: URIs.
+ */
+typedef const char*(QRVL_LIB_CALL* qrvl_picture_fn)(const qrvl_picture* picture, void* user);
+
 typedef struct qrvl_options {
-    size_t size;    /* sizeof(qrvl_options) as the caller compiled it */
-    int profile;    /* QRVL_PROFILE_HTML5 or QRVL_PROFILE_LEGACY */
-    int format;     /* QRVL_FORMAT_HTML or QRVL_FORMAT_TEXT */
-    unsigned flags; /* QRVL_FLAG_... */
+    size_t size;             /* sizeof(qrvl_options) as the caller compiled it */
+    int profile;             /* QRVL_PROFILE_HTML5 or QRVL_PROFILE_LEGACY */
+    int format;              /* QRVL_FORMAT_HTML or QRVL_FORMAT_TEXT */
+    unsigned flags;          /* QRVL_FLAG_... */
+    qrvl_picture_fn picture; /* html5 only: where pictures go; null: data: URIs in the page */
+    void* picture_user;      /* handed to picture */
 } qrvl_options;
 
 /* Initialiser with all defaults: qrvl_options o = QRVL_OPTIONS_INIT; */
 #define QRVL_OPTIONS_INIT \
-    { sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0u }
+    { sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0u, 0, 0 }
 
 /*
  * Result of a conversion, filled by every call that is given one. Set size

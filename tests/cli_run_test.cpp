@@ -860,6 +860,11 @@ TEST(QrvlTool, Html5OptionsAndNamesAreCheckedFirst) {
         {{"--profile", "legacy", "--keep-headers", "doc.rtf"}, "qrvl: --keep-headers" + legacyOnly},
         {{"--profile", "legacy", "--raw-html", "doc.rtf"}, "qrvl: --raw-html" + legacyOnly},
         {{"--remote-images", "--profile", "legacy", "doc.rtf"}, "qrvl: --remote-images" + legacyOnly},
+        {{"--profile", "legacy", "--images", "pics", "doc.rtf"}, "qrvl: --images" + legacyOnly},
+        {{"--images", "pics", "doc.rtf", "-"},
+         "qrvl: --images writes pictures as files linked from a page file: not with standard output" + see},
+        {{"--images", "pics", "-"},
+         "qrvl: --images writes pictures as files linked from a page file: not with standard output" + see},
         {{"--profile", "html4", "doc.rtf"}, "qrvl: --profile needs html5 or legacy" + see},
         {{"--to", "pdf", "doc.rtf"}, "qrvl: --to needs html or text" + see},
         {{"--fragment=yes", "doc.rtf"}, "qrvl: unknown option '--fragment=yes'" + see},
@@ -890,6 +895,57 @@ TEST(QrvlTool, Html5OptionsAndNamesAreCheckedFirst) {
         EXPECT_EQ("", run.out) << label;
         EXPECT_EQ(before, FilesUnder(dir.path())) << label << ": a usage error wrote a file";
     }
+}
+
+// --images: pictures as files in a tree under the folder that mirrors the
+// pages' tree, linked by paths relative to each page; bytes that are not what
+// the document says get a neutral name and the page the placeholder.
+TEST(QrvlTool, ImagesAreFilesInATreeLinkedFromThePages) {
+    const std::string jpegA = "\xFF\xD8\xFF\xE0" + std::string("AAAA");
+    const std::string jpegB = "\xFF\xD8\xFF\xE0" + std::string("BBBB");
+    auto hex = [](const std::string& bytes) {
+        static const char* digits = "0123456789abcdef";
+        std::string h;
+        for (unsigned char c : bytes) (h += digits[c >> 4]) += digits[c & 15];
+        return h;
+    };
+    auto doc = [&](const std::string& jpeg) {
+        return "{\\rtf1{\\pict\\jpegblip " + hex(jpeg) + "}{\\pict\\pngblip " + hex(jpeg) + "}\\par}";
+    };
+    TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "tree/deep");
+    WriteFile(dir / "a/report.rtf", doc(jpegA));
+    WriteFile(dir / "b/report.rtf", doc(jpegB));
+    WriteFile(dir / "tree/deep/r\xC3\xA9sum\xC3\xA9 1.rtf", doc(jpegA));
+    WriteFile(dir / "strict.rtf", "{\\rtf1{\\pict\\jpegblip " + hex(jpegA) + "}\\par");
+
+    // Two reports of one name: one tree each, no collision.
+    ToolRun run = RunQrvl(dir.path(), {"convert", "-q", "--images", "pics", "a/report.rtf", "b/report.rtf"});
+    EXPECT_EQ(0, run.exit) << run.err;
+    EXPECT_EQ(jpegA, ReadFile(dir / "pics/a/report-1.jpg"));
+    EXPECT_EQ(jpegB, ReadFile(dir / "pics/b/report-1.jpg"));
+    EXPECT_EQ(jpegA, ReadFile(dir / "pics/a/report-2.bin")); // said to be PNG: not labelled as one
+    const std::string page = ReadFile(dir / "a/report.html");
+    EXPECT_NE(std::string::npos, page.find("<img src=\"../pics/a/report-1.jpg\" alt=\"\">")) << page;
+    EXPECT_EQ(std::string::npos, page.find("report-2.bin")) << page;
+    EXPECT_NE(std::string::npos, page.find("alt=\"picture (unreadable)\"")) << page;
+    EXPECT_NE(std::string::npos, ReadFile(dir / "b/report.html").find("src=\"../pics/b/report-1.jpg\""));
+
+    // Under -o the tree is the one under -o; names are URL-encoded in links.
+    run = RunQrvl(dir.path(), {"convert", "-q", "-r", "-o", "out", "--images", "out/img", "tree"});
+    EXPECT_EQ(0, run.exit) << run.err;
+    EXPECT_EQ(jpegA, ReadFile(dir / "out/img/deep/r\xC3\xA9sum\xC3\xA9 1-1.jpg"));
+    EXPECT_NE(
+        std::string::npos,
+        ReadFile(dir / "out/deep/r\xC3\xA9sum\xC3\xA9 1.html").find("src=\"../img/deep/r%C3%A9sum%C3%A9%201-1.jpg\""));
+
+    // A page that fails leaves no pictures behind.
+    run = RunQrvl(dir.path(), {"convert", "-q", "--strict", "--images", "strictpics", "strict.rtf"});
+    EXPECT_EQ(3, run.exit) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "strict.html"));
+    EXPECT_TRUE(!fs::exists(dir / "strictpics") || FilesUnder(dir / "strictpics").empty());
 }
 
 // Where the html5 page goes when its name is a link, a device or long: the

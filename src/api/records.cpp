@@ -24,7 +24,7 @@ bool TailIsZero(const qrvl_options* given) {
 } // namespace
 
 bool ReadOptions(const qrvl_options* given, qrvl_options& out) {
-    out = qrvl_options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0u};
+    out = qrvl_options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0u, nullptr, nullptr};
     if (given == nullptr) return true;
     std::size_t size = given->size;
     if (size < sizeof given->size) return false;
@@ -32,11 +32,14 @@ bool ReadOptions(const qrvl_options* given, qrvl_options& out) {
     if (Holds(size, QRVL_FIELD(qrvl_options, profile))) out.profile = given->profile;
     if (Holds(size, QRVL_FIELD(qrvl_options, format))) out.format = given->format;
     if (Holds(size, QRVL_FIELD(qrvl_options, flags))) out.flags = given->flags;
+    if (Holds(size, QRVL_FIELD(qrvl_options, picture))) out.picture = given->picture;
+    if (Holds(size, QRVL_FIELD(qrvl_options, picture_user))) out.picture_user = given->picture_user;
     if (out.profile != QRVL_PROFILE_HTML5 && out.profile != QRVL_PROFILE_LEGACY) return false;
     if (out.format != QRVL_FORMAT_HTML && out.format != QRVL_FORMAT_TEXT) return false;
     if ((out.flags & ~KnownFlags) != 0) return false;
     // The legacy converter writes its one kind of page and has no options.
-    if (out.profile == QRVL_PROFILE_LEGACY && (out.format != QRVL_FORMAT_HTML || out.flags != 0)) return false;
+    if (out.profile == QRVL_PROFILE_LEGACY && (out.format != QRVL_FORMAT_HTML || out.flags != 0 || out.picture))
+        return false;
     return true;
 }
 

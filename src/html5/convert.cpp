@@ -52,6 +52,25 @@ bool FillPrefix(Prefix& p) {
     return true;
 }
 
+// The caller's picture callback behind the writer's.
+struct PictureCallback {
+    qrvl_picture_fn fn = nullptr;
+    void* user = nullptr;
+};
+
+const char* CallPictureCallback(void* user, const PictureFile& file) {
+    const PictureCallback& c = *static_cast<const PictureCallback*>(user);
+    qrvl_picture picture{};
+    picture.size = sizeof picture;
+    picture.data = file.data;
+    picture.data_size = file.size;
+    picture.mime_type = file.mimeType;
+    picture.extension = file.extension;
+    picture.number = file.number;
+    picture.linked = file.linked ? 1 : 0;
+    return c.fn(&picture, c.user);
+}
+
 int Finish(qrvl_result& result, int status, const Faults& faults) {
     result.status = status;
     result.repairs = faults.count;
@@ -148,6 +167,7 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         out.user = writeUser;
         HtmlWriter html;
         TextWriter text;
+        PictureCallback pictureCallback{options.picture, options.picture_user};
         Events events;
         if (options.format == QRVL_FORMAT_TEXT) {
             text.out = &out;
@@ -155,6 +175,10 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         } else {
             html.out = &out;
             html.fragment = (options.flags & QRVL_FLAG_FRAGMENT) != 0;
+            if (options.picture) {
+                html.pictures.callback = CallPictureCallback;
+                html.pictures.callbackUser = &pictureCallback;
+            }
             events = HtmlWriterEvents(html);
         }
         ReaderOptions readerOptions;

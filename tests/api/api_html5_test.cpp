@@ -230,5 +230,120 @@ TEST(ApiHtml5, CallbackFailuresEndTheConversion) {
     EXPECT_EQ(reads, 1);
 }
 
+// ---- the picture callback ----------------------------------------------------
+
+struct SeenPicture {
+    std::string bytes, mime, extension;
+    unsigned long long number = 0;
+    int linked = -1;
+};
+
+struct PictureLog {
+    std::vector<SeenPicture> seen;
+    std::vector<const char*> answers; // per call; past the end: null
+    std::string url;
+};
+
+const char* QRVL_LIB_CALL LogPicture(const qrvl_picture* p, void* user) {
+    auto& log = *static_cast<PictureLog*>(user);
+    EXPECT_EQ(sizeof(qrvl_picture), p->size);
+    SeenPicture s;
+    s.bytes.assign(static_cast<const char*>(p->data), p->data_size);
+    s.mime = p->mime_type;
+    s.extension = p->extension;
+    s.number = p->number;
+    s.linked = p->linked;
+    const std::size_t i = log.seen.size();
+    log.seen.push_back(s);
+    if (i >= log.answers.size() || log.answers[i] == nullptr) return nullptr;
+    log.url = log.answers[i]; // a string that changes with every call
+    return log.url.c_str();
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : bytes) (h += digits[c >> 4]) += digits[c & 15];
+    return h;
+}
+
+TEST(ApiPictures, TheCallbackGetsEachPictureAndItsUrlIsLinked) {
+    const std::string jpeg = "\xFF\xD8\xFF\xE0pic";
+    const std::string wmf = std::string("\x01\x00\x09\x00\x00\x03", 6) + std::string(12, '\0');
+    std::string dib(40, '\0');
+    dib[0] = 40, dib[4] = 1, dib[8] = 1, dib[12] = 1, dib[14] = 24;
+    dib += std::string("\x01\x02\x03\x00", 4);
+    const std::string rtf = "{\\rtf1{\\pict\\picwgoal150\\pichgoal300\\jpegblip " + Hex(jpeg) + "}{\\pict\\pngblip " +
+                            Hex(jpeg) + "}{\\pict\\wmetafile8 " + Hex(wmf) + "}{\\pict\\dibitmap0 " + Hex(dib) +
+                            "}{\\pict\\jpegblip " + Hex(jpeg) + "}\\par}";
+    PictureLog log;
+    log.answers = {"a b/\"1\".jpg", "never.png", "never.wmf", "x.bmp", nullptr};
+    qrvl_options o = Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
+    o.picture = LogPicture;
+    o.picture_user = &log;
+    const Converted c = ViaMemory(rtf, o);
+    EXPECT_EQ(QRVL_OK, c.status);
+    ASSERT_EQ(5u, log.seen.size());
+    struct Want {
+        const char* mime;
+        const char* extension;
+        int linked;
+    } want[] = {
+        {"image/jpeg", "jpg", 1}, {"application/octet-stream", "bin", 0}, // JPEG bytes said to be PNG
+        {"image/wmf", "wmf", 0},                                          // no browser shows it
+        {"image/bmp", "bmp", 1},  {"image/jpeg", "jpg", 1},
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(want[i].mime, log.seen[i].mime) << i;
+        EXPECT_EQ(want[i].extension, log.seen[i].extension) << i;
+        EXPECT_EQ(want[i].linked, log.seen[i].linked) << i;
+        EXPECT_EQ(i + 1, log.seen[i].number);
+    }
+    EXPECT_EQ(jpeg, log.seen[0].bytes);
+    EXPECT_EQ(wmf, log.seen[2].bytes);
+    // A bitmap comes as a .bmp file: its file header first.
+    EXPECT_EQ("BM", log.seen[3].bytes.substr(0, 2));
+    EXPECT_EQ(dib, log.seen[3].bytes.substr(14));
+    // The URL as given, escaped; the ones of unlinked pictures unused; null: the placeholder.
+    EXPECT_NE(std::string::npos,
+              c.bytes.find("<img src=\"a b/&quot;1&quot;.jpg\" alt=\"\" width=\"10\" height=\"20\">"))
+        << c.bytes;
+    EXPECT_NE(std::string::npos, c.bytes.find("<img src=\"x.bmp\"")) << c.bytes;
+    EXPECT_EQ(std::string::npos, c.bytes.find("never")) << c.bytes;
+    EXPECT_EQ(3u, CountOf(c.bytes, "data:image/svg+xml,")) << c.bytes;
+    EXPECT_EQ(std::string::npos, c.bytes.find("base64")) << c.bytes;
+}
+
+TEST(ApiPictures, NoCallbackForTextAndNoneWithTheLegacyProfile) {
+    const std::string rtf = "{\\rtf1 a{\\pict\\jpegblip ffd8ff00}b\\par}";
+    PictureLog log;
+    qrvl_options o = Html5(QRVL_FORMAT_TEXT);
+    o.picture = LogPicture;
+    o.picture_user = &log;
+    const Converted text = ViaMemory(rtf, o);
+    EXPECT_EQ(QRVL_OK, text.status);
+    EXPECT_EQ("ab\n", text.bytes);
+    EXPECT_TRUE(log.seen.empty());
+    qrvl_options legacy = QRVL_OPTIONS_INIT;
+    legacy.profile = QRVL_PROFILE_LEGACY;
+    legacy.picture = LogPicture;
+    EXPECT_EQ(QRVL_INVALID_ARGUMENT, ViaMemory(rtf, legacy).status);
+    // A record as callers compiled it before the callback: what follows is not read.
+    qrvl_options older = Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
+    older.size = offsetof(qrvl_options, flags) + sizeof(unsigned);
+    older.picture = LogPicture;
+    older.picture_user = &log;
+    const Converted c = ViaMemory(rtf, older);
+    EXPECT_EQ(QRVL_OK, c.status);
+    EXPECT_TRUE(log.seen.empty());
+    EXPECT_NE(std::string::npos, c.bytes.find("data:image/jpeg;base64,")) << c.bytes;
+}
+
 } // namespace
 } // namespace qrvl::test

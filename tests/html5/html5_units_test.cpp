@@ -557,7 +557,7 @@ TEST(Html5Callbacks, WriteAndReadFailuresStopTheConversion) {
     Input in;
     in.data = reinterpret_cast<const unsigned char*>(rtf.data());
     in.size = rtf.size();
-    qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0};
+    qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0, nullptr, nullptr};
     qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
     int calls = 0;
     EXPECT_EQ(QRVL_WRITE_FAILED, Convert(in, options, Refuse, &calls, result));
@@ -584,7 +584,7 @@ TEST(Html5Output, SameBytesEveryTimeAndPiecesOfBoundedSize) {
     Input in;
     in.data = reinterpret_cast<const unsigned char*>(rtf.data());
     in.size = rtf.size();
-    qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0};
+    qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0, nullptr, nullptr};
     qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
     Convert(
         in, options,
