@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks the flags, so that every mode is fuzzed.
     unsigned flags = 0;
     if (size > 0) {
-        flags = data[0] & (QRVL_FLAG_FRAGMENT | QRVL_FLAG_KEEP_HEADERS);
+        flags = data[0] & (QRVL_FLAG_FRAGMENT | QRVL_FLAG_KEEP_HEADERS | QRVL_FLAG_NO_STYLE);
         ++data;
         --size;
     }
