@@ -147,6 +147,7 @@ void Reader::PopGroup(std::uint64_t offset) {
         shppictParent_ = depth - 1;
     }
     if (shapeDepth_ == depth) shapeDepth_ = 0;
+    if (pibDepth_ == depth) pibDepth_ = 0;
     if (!fields_.empty() && fields_.back().depth == depth) fields_.pop_back();
     if (sideDepth_ == depth) EndNote();
     if (asideDepth_ == depth) {
@@ -525,8 +526,10 @@ void Reader::Destination(Dest dest) {
         }
         break;
     case Dest::Picture:
+        // A shape that has shown its own picture shows it once: its text
+        // may hold the same picture again (an object's preview).
         if ((IsTextDest(g.dest) || g.dest == Dest::PictOnly) && !g.hidden && !g.deleted && pictureDepth_ == 0 &&
-            writer_.enterPicture) {
+            writer_.enterPicture && !(shapeDepth_ != 0 && shapePib_)) {
             g.dest = Dest::Picture;
             picture_ = PictureProps{};
             pictureDepth_ = stack_.size();
@@ -541,6 +544,7 @@ void Reader::Destination(Dest dest) {
         if (IsTextDest(g.dest) && shapeDepth_ == 0) {
             shapeDepth_ = stack_.size();
             shapePicture_ = false;
+            shapePib_ = false;
             shapeAlt_.clear();
         }
         break;
@@ -580,6 +584,7 @@ void Reader::Destination(Dest dest) {
             g.dest = Dest::Skip;
         } else if (propName_ == "pib" && pictureDepth_ == 0) {
             g.dest = Dest::PictOnly; // the shape's picture
+            pibDepth_ = stack_.size();
         } else if (propName_ == "wzDescription" && propValueDepth_ == 0) {
             g.dest = Dest::PropValue;
             propValue_.clear();
@@ -985,6 +990,7 @@ void Reader::EndPicture(std::uint64_t offset) {
     if (hex_.bad > 0) ReportFault(faults_, QRVL_INVALID_HEX, offset);
     pictureDepth_ = 0;
     if (shapeDepth_ != 0) shapePicture_ = true;
+    if (pibDepth_ != 0) shapePib_ = true;
 }
 
 std::string* Reader::TextTarget(std::size_t* cap) {

@@ -341,6 +341,8 @@ private:
     std::vector<unsigned char> pictureBytes_;
     std::size_t shapeDepth_ = 0; // stack depth of the outermost shape; 0: none
     bool shapePicture_ = false;  // the shape has shown a picture
+    bool shapePib_ = false;      // ... and that picture was its own (pib): it shows no other
+    std::size_t pibDepth_ = 0;   // stack depth of the pib value being read; 0: none
     std::string shapeAlt_;       // the shape's description
     std::string propName_;       // the name of the \sp being read
     std::string propValue_;      // its value, when it is one that is kept
