@@ -103,8 +103,11 @@ void AppendHundredths(std::string& out, std::int64_t hundredths) {
 
 void AppendBorder(std::string& out, const char* side, const Border& b, const LookTables& t) {
     Separate(out);
-    out += "border-";
-    out += side;
+    out += "border";
+    if (side) {
+        out += '-';
+        out += side;
+    }
     out += ':';
     if (b.style == BorderNone) {
         out += "none";
@@ -124,6 +127,9 @@ void AppendBorder(std::string& out, const char* side, const Border& b, const Loo
 }
 
 constexpr const char* SideNames[] = {"top", "left", "bottom", "right"};
+
+// Four sides alike: one "border" declaration says it.
+bool SameBorders(const Border* b) { return b[0] == b[1] && b[0] == b[2] && b[0] == b[3]; }
 
 std::int32_t FontOf(const CharLook& c, const LookTables& t) { return c.font == -1 ? t.defaultFont : c.font; }
 
@@ -315,6 +321,11 @@ void AppendParaDecls(std::string& out, const ParaLook& want, const ParaLook& bas
     }
     const std::uint32_t back = AreaBack(want.back, want.pattern, want.shading, tables);
     if (back != AreaBack(base.back, base.pattern, base.shading, tables)) AppendBack(out, back);
+    if (SameBorders(want.borders) && !(want.borders[0] == base.borders[0]) && !(want.borders[1] == base.borders[1]) &&
+        !(want.borders[2] == base.borders[2]) && !(want.borders[3] == base.borders[3])) {
+        AppendBorder(out, nullptr, want.borders[0], tables);
+        return;
+    }
     for (int s = 0; s < 4; ++s)
         if (!(want.borders[s] == base.borders[s])) AppendBorder(out, SideNames[s], want.borders[s], tables);
 }
@@ -322,6 +333,10 @@ void AppendParaDecls(std::string& out, const ParaLook& want, const ParaLook& bas
 void AppendCellDecls(std::string& out, const CellLook& cell, const LookTables& tables) {
     const std::uint32_t back = AreaBack(cell.back, cell.pattern, cell.shading, tables);
     if (back != AutoColor) AppendBack(out, back);
+    if (SameBorders(cell.borders) && cell.borders[0].style != BorderNone) {
+        AppendBorder(out, nullptr, cell.borders[0], tables);
+        return;
+    }
     for (int s = 0; s < 4; ++s)
         if (cell.borders[s].style != BorderNone) AppendBorder(out, SideNames[s], cell.borders[s], tables);
 }
