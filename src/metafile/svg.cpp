@@ -1,0 +1,86 @@
+#include "metafile/svg.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "metafile/canvas.h"
+#include "metafile/emf.h"
+#include "metafile/wmf.h"
+#include "metafile/xml_out.h"
+
+namespace qrvl::metafile {
+
+namespace {
+
+// The most SVG one picture may become: a metafile that wraps a large
+// bitmap needs a third more than the bitmap; drawings need far less.
+constexpr std::size_t BodyLimit = 96u << 20;
+// A picture larger than this in CSS pixels has a header that lies.
+constexpr double LargestSide = 100000;
+
+double Sane(double side) { return std::isfinite(side) && side > 0 && side <= LargestSide ? side : 0; }
+
+} // namespace
+
+SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, std::string& svg) {
+    SvgResult result;
+    if (data == nullptr) size = 0;
+    Canvas canvas;
+    canvas.limit = BodyLimit;
+    bool known;
+    double width = 0, height = 0;
+    if (format == Format::Wmf) {
+        WmfSize picture;
+        known = PlayWmf(canvas, data, size, picture);
+        width = picture.width, height = picture.height;
+    } else {
+        EmfSize picture;
+        known = PlayEmf(canvas, data, size, picture);
+        width = picture.width, height = picture.height;
+    }
+    result.width = Sane(width);
+    result.height = Sane(height);
+    if (result.width == 0 || result.height == 0) result.width = result.height = 0;
+    if (!known || !canvas.drawn) {
+        result.complete = known && canvas.complete;
+        return result;
+    }
+    result.drawn = true;
+    result.complete = canvas.complete;
+
+    // What the picture shows: its frame, else all that was drawn.
+    double box[4];
+    if (canvas.haveFrame) {
+        std::copy(canvas.frame, canvas.frame + 4, box);
+    } else if (canvas.haveBounds) {
+        std::copy(canvas.bounds, canvas.bounds + 4, box);
+    } else {
+        box[0] = box[1] = 0;
+        box[2] = box[3] = 1;
+    }
+    if (!(box[2] - box[0] > 0.01)) box[2] = box[0] + 1;
+    if (!(box[3] - box[1] > 0.01)) box[3] = box[1] + 1;
+
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\"";
+    if (result.width > 0) {
+        svg += " width=\"";
+        AppendNumber(svg, result.width);
+        svg += "\" height=\"";
+        AppendNumber(svg, result.height);
+        svg += '"';
+    }
+    svg += " viewBox=\"";
+    AppendNumber(svg, box[0]);
+    svg += ' ';
+    AppendNumber(svg, box[1]);
+    svg += ' ';
+    AppendNumber(svg, box[2] - box[0]);
+    svg += ' ';
+    AppendNumber(svg, box[3] - box[1]);
+    svg += "\" preserveAspectRatio=\"none\">\n";
+    svg += canvas.body;
+    svg += "</svg>\n";
+    return result;
+}
+
+} // namespace qrvl::metafile

@@ -1,0 +1,22 @@
+// Windows metafiles (WMF, EMF) drawn as SVG.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qrvl::metafile {
+
+enum class Format : unsigned char { Wmf, Emf };
+
+struct SvgResult {
+    bool drawn = false;           // something was drawn; when false the caller shows a placeholder
+    bool complete = false;        // every record was understood
+    double width = 0, height = 0; // the picture's size in CSS pixels from its header, 0 when unknown
+};
+
+// Appends a standalone SVG document for the metafile in [data, data + size) to svg.
+// WMF with or without the placeable header; never reads outside the buffer.
+// When nothing could be drawn (drawn == false) svg is left as it was.
+SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, std::string& svg);
+
+} // namespace qrvl::metafile
