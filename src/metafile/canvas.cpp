@@ -107,10 +107,34 @@ void Normalize(double& left, double& top, double& right, double& bottom) {
     if (top > bottom) std::swap(top, bottom);
 }
 
+// Puts what follows in a group clipped as the device context says.
+void SyncClip(Canvas& canvas) {
+    const DeviceContext& dc = canvas.dc;
+    if (canvas.groupOpen && (!dc.clipped || !std::equal(dc.clip, dc.clip + 4, canvas.groupClip))) {
+        canvas.body += "</g>\n";
+        canvas.groupOpen = false;
+    }
+    if (!dc.clipped || canvas.groupOpen) return;
+    std::string& out = canvas.body;
+    std::string id = "c" + std::to_string(++canvas.clipCount);
+    out += "<clipPath id=\"" + id + "\"><rect x=\"";
+    AppendNumber(out, dc.clip[0]);
+    out += "\" y=\"";
+    AppendNumber(out, dc.clip[1]);
+    out += "\" width=\"";
+    AppendNumber(out, std::max(0.0, dc.clip[2] - dc.clip[0]));
+    out += "\" height=\"";
+    AppendNumber(out, std::max(0.0, dc.clip[3] - dc.clip[1]));
+    out += "\"/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
+    canvas.groupOpen = true;
+    std::copy(dc.clip, dc.clip + 4, canvas.groupClip);
+}
+
 // Marks the first drawing: a WMF's frame is mapped now, with the mapping
-// its drawing uses.
+// its drawing uses. Then the element is put in its clipping group.
 void NoteDrawing(Canvas& canvas) {
     canvas.drawn = true;
+    SyncClip(canvas);
     if (canvas.haveFrame) return;
     const DeviceContext& dc = canvas.dc;
     if (!canvas.haveLogicalFrame && canvas.flavor == Flavor::Wmf &&
@@ -740,6 +764,50 @@ void SelectStockObject(Canvas& canvas, std::uint32_t stock) {
     case 19: break;
     default: canvas.complete = false; break;
     }
+}
+
+void IntersectDeviceClip(Canvas& canvas, double left, double top, double right, double bottom, bool replace) {
+    DeviceContext& dc = canvas.dc;
+    Normalize(left, top, right, bottom);
+    if (dc.clipped && !replace) {
+        left = std::max(left, dc.clip[0]);
+        top = std::max(top, dc.clip[1]);
+        right = std::max(left, std::min(right, dc.clip[2]));
+        bottom = std::max(top, std::min(bottom, dc.clip[3]));
+    }
+    dc.clipped = true;
+    dc.clip[0] = left, dc.clip[1] = top, dc.clip[2] = right, dc.clip[3] = bottom;
+}
+
+void IntersectClip(Canvas& canvas, double left, double top, double right, double bottom) {
+    Matrix m = CurrentMatrix(canvas);
+    // The box around the mapped corners (exact unless the mapping turns).
+    bool have = false;
+    double box[4];
+    for (Point p : {Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}})
+        Grow(box, have, Apply(m, p));
+    if (!have) return;
+    IntersectDeviceClip(canvas, box[0], box[1], box[2], box[3], false);
+}
+
+void ResetClip(Canvas& canvas) { canvas.dc.clipped = false; }
+
+void CloseBody(Canvas& canvas) {
+    if (canvas.groupOpen) canvas.body += "</g>\n";
+    canvas.groupOpen = false;
+}
+
+BodyMark MarkBody(const Canvas& canvas) {
+    BodyMark mark{canvas.body.size(), canvas.groupOpen, {}, canvas.clipCount};
+    std::copy(canvas.groupClip, canvas.groupClip + 4, mark.groupClip);
+    return mark;
+}
+
+void ResetBody(Canvas& canvas, const BodyMark& mark) {
+    canvas.body.resize(mark.size);
+    canvas.groupOpen = mark.groupOpen;
+    std::copy(mark.groupClip, mark.groupClip + 4, canvas.groupClip);
+    canvas.clipCount = mark.clipCount;
 }
 
 void SaveDc(Canvas& canvas) {

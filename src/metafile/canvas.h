@@ -67,6 +67,8 @@ struct DeviceContext {
     int polyFillMode = 1; // 1 alternate (even-odd), 2 winding (non-zero)
     bool clockwise = false;
     Point position; // the current position, logical
+    bool clipped = false;
+    double clip[4] = {0, 0, 0, 0}; // device units: left, top, right, bottom
 };
 
 enum class Flavor : unsigned char { Wmf, Emf };
@@ -102,6 +104,11 @@ struct Canvas {
     double pixelsPerMmX = 96 / 25.4, pixelsPerMmY = 96 / 25.4;
     // CSS pixels per device unit, when the header gives the picture's size.
     double cssPerDevice = 0;
+
+    // The clipping group open in the body, if any.
+    bool groupOpen = false;
+    double groupClip[4] = {0, 0, 0, 0};
+    unsigned clipCount = 0;
 
     // The path bracket (EMF): figures collected instead of drawn.
     bool inPath = false;
@@ -170,6 +177,24 @@ void SelectStockObject(Canvas& canvas, std::uint32_t stock);
 void SaveDc(Canvas& canvas);
 // relative < 0: that many levels back; > 0: the state saved as that number.
 void RestoreDc(Canvas& canvas, std::int64_t which);
+
+// Clipping to a rectangle: logical (intersected with the clip so far) or
+// in device units; ResetClip draws everything again.
+void IntersectClip(Canvas& canvas, double left, double top, double right, double bottom);
+void IntersectDeviceClip(Canvas& canvas, double left, double top, double right, double bottom, bool replace);
+void ResetClip(Canvas& canvas);
+// Closes the clipping group left open at the end.
+void CloseBody(Canvas& canvas);
+
+// Where the body stands, to take back a record that went over the limit.
+struct BodyMark {
+    std::size_t size;
+    bool groupOpen;
+    double groupClip[4];
+    unsigned clipCount;
+};
+BodyMark MarkBody(const Canvas& canvas);
+void ResetBody(Canvas& canvas, const BodyMark& mark);
 
 // The body has reached its limit: later records are not drawn.
 inline bool Full(const Canvas& canvas) { return canvas.body.size() > canvas.limit; }

@@ -60,6 +60,7 @@ enum : std::uint32_t {
     SetTextColor = 24,
     SetBkColor = 25,
     SetMetaRgn = 28,
+    IntersectClipRect = 30,
     ScaleViewportExtEx = 31,
     ScaleWindowExtEx = 32,
     SaveDcRecord = 33,
@@ -120,7 +121,14 @@ enum : std::uint32_t {
     TransparentBlt = 116,
 };
 
-enum : std::uint32_t { Blackness = 0x00000042, Whiteness = 0x00FF0062, PatCopy = 0x00F00021 };
+enum : std::uint32_t {
+    Blackness = 0x00000042,
+    Whiteness = 0x00FF0062,
+    PatCopy = 0x00F00021,
+    SrcCopy = 0x00CC0020,
+    SrcAnd = 0x008800C6,
+    SrcPaint = 0x00EE0086,
+};
 
 // Points of 32 bits (wide) or 16 bits each coordinate.
 bool ReadPoints(const Record& r, std::size_t at, std::uint64_t count, bool wide, std::vector<Point>& points) {
@@ -184,8 +192,15 @@ void Blit(Canvas& canvas, std::uint32_t rop, double x, double y, double width, d
 }
 
 // A bitmap given by offsets and sizes of its header and bits in the record.
-void Bitmap(Canvas& canvas, const Record& r, std::size_t fields, std::uint32_t usage, double x, double y, double width,
-            double height) {
+void Bitmap(Canvas& canvas, const Record& r, std::size_t fields, std::uint32_t usage, std::uint32_t rop, double x,
+            double y, double width, double height) {
+    // A mask ORed onto white paper adds nothing; a picture ANDed onto it
+    // shows as it is (the usual pair that draws a transparent bitmap).
+    if (rop == SrcPaint) return;
+    if (rop != SrcCopy && rop != SrcAnd) {
+        canvas.complete = false;
+        return;
+    }
     std::uint64_t offInfo = r.U32(fields), infoSize = r.U32(fields + 4);
     std::uint64_t offBits = r.U32(fields + 8), bitsSize = r.U32(fields + 12);
     DibInfo dib;
@@ -305,6 +320,7 @@ std::size_t MinimumSize(std::uint32_t type) {
     case ExtTextOutA:
     case ExtTextOutW: return 76;
     case ExtSelectClipRgn: return 16;
+    case IntersectClipRect: return 24;
     case BitBlt: return 100;
     case StretchBlt:
     case AlphaBlend:
@@ -485,10 +501,20 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
     }
     case ExtCreateFontIndirectW: CreateFont(canvas, r); break;
 
-    case ExtSelectClipRgn:
-        // Only the reset (no region, RGN_COPY) changes nothing drawn here.
-        if (r.U32(8) != 0 || r.U32(12) != 5) canvas.complete = false;
+    case IntersectClipRect: IntersectClip(canvas, r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case ExtSelectClipRgn: {
+        // No region with RGN_COPY: no clipping. A region of one rectangle
+        // (device units), copied or intersected, is a clip rectangle.
+        std::uint32_t bytes = r.U32(8), mode = r.U32(12);
+        if (bytes == 0 && mode == 5) {
+            ResetClip(canvas);
+        } else if ((mode == 1 || mode == 5) && bytes >= 48 && r.size >= 16 + 48 && r.U32(16 + 8) == 1) {
+            IntersectDeviceClip(canvas, r.S32(16 + 32), r.S32(16 + 36), r.S32(16 + 40), r.S32(16 + 44), mode == 5);
+        } else {
+            canvas.complete = false;
+        }
         break;
+    }
 
     case BitBlt:
     case StretchBlt:
@@ -503,12 +529,15 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
             }
             break;
         }
-        // The raster operation is not drawn: the bitmap is copied.
-        Bitmap(canvas, r, 84, r.U32(80), x, y, width, height);
+        // Blending and a transparent colour are not drawn: the bitmap is copied.
+        Bitmap(canvas, r, 84, r.U32(80), type == BitBlt || type == StretchBlt ? r.U32(40) : SrcCopy, x, y, width,
+               height);
         break;
     }
-    case StretchDiBits: Bitmap(canvas, r, 48, r.U32(64), r.S32(24), r.S32(28), r.S32(72), r.S32(76)); break;
-    case SetDiBitsToDevice: Bitmap(canvas, r, 48, r.U32(64), r.S32(24), r.S32(28), r.S32(40), r.S32(44)); break;
+    case StretchDiBits: Bitmap(canvas, r, 48, r.U32(64), r.U32(68), r.S32(24), r.S32(28), r.S32(72), r.S32(76)); break;
+    case SetDiBitsToDevice:
+        Bitmap(canvas, r, 48, r.U32(64), SrcCopy, r.S32(24), r.S32(28), r.S32(40), r.S32(44));
+        break;
 
     default: canvas.complete = false; break; // clipping, regions, flood fills and the rest
     }
@@ -564,10 +593,10 @@ bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size, EmfSiz
             break;
         }
         if (type == Eof) return true;
-        std::size_t before = canvas.body.size();
+        BodyMark before = MarkBody(canvas);
         Play(canvas, Record{data + at, static_cast<std::size_t>(bytes)}, type);
         if (Full(canvas)) {
-            canvas.body.resize(before);
+            ResetBody(canvas, before);
             canvas.complete = false;
             break;
         }

@@ -47,6 +47,7 @@ SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, 
     }
     result.drawn = true;
     result.complete = canvas.complete;
+    CloseBody(canvas);
 
     // What the picture shows: its frame, else all that was drawn.
     double box[4];

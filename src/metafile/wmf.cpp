@@ -57,6 +57,8 @@ enum : unsigned {
     PatBlt = 0x061D,
     SaveDcRecord = 0x001E,
     SetPixel = 0x041F,
+    IntersectClipRect = 0x0416,
+    SelectClipRegion = 0x012C,
     TextOut = 0x0521,
     PolygonRecord = 0x0324,
     PolylineRecord = 0x0325,
@@ -89,7 +91,14 @@ enum : unsigned {
 };
 
 // Raster operations that draw without a source bitmap.
-enum : std::uint32_t { Blackness = 0x00000042, Whiteness = 0x00FF0062, PatCopy = 0x00F00021, SrcCopy = 0x00CC0020 };
+enum : std::uint32_t {
+    Blackness = 0x00000042,
+    Whiteness = 0x00FF0062,
+    PatCopy = 0x00F00021,
+    SrcCopy = 0x00CC0020,
+    SrcAnd = 0x008800C6,
+    SrcPaint = 0x00EE0086,
+};
 
 std::vector<Point> ReadPoints(const Record& r, std::size_t at, std::size_t count) {
     std::vector<Point> points(count);
@@ -113,8 +122,12 @@ void Blit(Canvas& canvas, std::uint32_t rop, double x, double y, double width, d
 // A bitmap record's packed bitmap at offset `at`.
 void Bitmap(Canvas& canvas, const Record& r, std::size_t at, std::uint32_t rop, unsigned usage, double x, double y,
             double width, double height) {
+    // A transparent bitmap is often drawn as a mask ORed onto the page,
+    // then the picture ANDed: on white paper the mask adds nothing and the
+    // picture shows as it is.
+    if (rop == SrcPaint) return;
     DibInfo dib;
-    if (usage != 0 || rop != SrcCopy || at >= r.size || !ReadPackedDib(r.p + at, r.size - at, dib)) {
+    if (usage != 0 || (rop != SrcCopy && rop != SrcAnd) || at >= r.size || !ReadPackedDib(r.p + at, r.size - at, dib)) {
         canvas.complete = false;
         return;
     }
@@ -331,6 +344,17 @@ void Play(Canvas& canvas, const Record& r, unsigned function) {
         break;
     }
 
+    case IntersectClipRect: IntersectClip(canvas, r.Param(3), r.Param(2), r.Param(1), r.Param(0)); break;
+    case SelectClipRegion:
+        // Word resets clipping with a region that is not one; a real
+        // region is not drawn.
+        if (r.U16(6) < canvas.objects.size() && canvas.objects[r.U16(6)].kind == ObjectKind::Other) {
+            canvas.complete = false;
+        } else {
+            ResetClip(canvas);
+        }
+        break;
+
     case SaveDcRecord: SaveDc(canvas); break;
     case RestoreDcRecord: RestoreDc(canvas, static_cast<std::int16_t>(r.U16(6))); break;
     case SelectObjectRecord: SelectObject(canvas, r.U16(6)); break;
@@ -427,10 +451,10 @@ bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size, WmfSiz
             break;
         }
         if (function == Eof) return true;
-        std::size_t before = canvas.body.size();
+        BodyMark before = MarkBody(canvas);
         Play(canvas, Record{data + at, static_cast<std::size_t>(bytes)}, function);
         if (Full(canvas)) {
-            canvas.body.resize(before); // the element that went over the limit goes
+            ResetBody(canvas, before); // the element that went over the limit goes
             canvas.complete = false;
             break;
         }

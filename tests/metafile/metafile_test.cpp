@@ -543,6 +543,101 @@ TEST(MetafileBitmap, BitmapsThatCannotBeShownAreLeftOut) {
     }
 }
 
+// The pair that draws a transparent bitmap (a mask ORed, the picture
+// ANDed) shows the picture; other raster operations are not drawn.
+TEST(MetafileBitmap, RasterOperations) {
+    struct Case {
+        std::uint32_t rop;
+        bool drawn, complete;
+    };
+    const Case cases[] = {
+        {0x00CC0020, true, true},   // copy
+        {0x008800C6, true, true},   // AND: on white paper, the picture
+        {0x00EE0086, false, true},  // OR of a mask: nothing on white paper
+        {0x00660046, false, false}, // XOR
+    };
+    Bytes dib = Dib24(3, 2, 1);
+    for (const Case& c : cases) {
+        Bytes wmf;
+        Put32(wmf, c.rop);
+        for (int v : {0, 2, 3, 0, 0, 20, 30, 5, 10}) Put16(wmf, static_cast<unsigned>(v));
+        wmf.insert(wmf.end(), dib.begin(), dib.end());
+        Bytes emf;
+        for (std::uint32_t v : {0u, 0u, 0u, 0u, 10u, 5u, 0u, 0u, 3u, 2u, 80u, 40u, 120u,
+                                static_cast<std::uint32_t>(dib.size() - 40), 0u, c.rop, 30u, 20u})
+            Put32(emf, v);
+        emf.insert(emf.end(), dib.begin(), dib.end());
+        for (auto [format, metafile] : {std::pair{Format::Wmf, WmfWriter().Raw(0x0F43, wmf).Finish()},
+                                        std::pair{Format::Emf, EmfWriter().Record(81, emf).Finish()}}) {
+            Rendered r = Render(format, metafile);
+            EXPECT_EQ(r.result.drawn, c.drawn) << std::hex << c.rop;
+            EXPECT_EQ(r.result.complete, c.complete) << std::hex << c.rop;
+        }
+    }
+}
+
+// Clipping to rectangles: a group with a clip path; restored with the
+// device context; intersected; reset.
+TEST(MetafileClip, ClipRectanglesBecomeClippedGroups) {
+    struct Case {
+        const char* name;
+        Bytes metafile;
+        Format format;
+        const char* clip; // "x y width height" of the clip, "" for none
+        bool lastInside;  // the last shape is in the clipped group
+    };
+    Bytes region; // a region of one rectangle, device units, 2..12 x 3..13
+    for (std::uint32_t v : {48u, 5u, 32u, 1u, 1u, 16u, 2u, 3u, 12u, 13u, 2u, 3u, 12u, 13u}) Put32(region, v);
+    const Case cases[] = {
+        {"WMF intersect", WmfWriter().Words(0x0416, {40, 30, 20, 10}).Rectangle(0, 0, 50, 50).Finish(), Format::Wmf,
+         "10 20 20 20", true},
+        {"WMF intersect twice",
+         WmfWriter().Words(0x0416, {40, 30, 20, 10}).Words(0x0416, {50, 25, 0, 0}).Rectangle(0, 0, 50, 50).Finish(),
+         Format::Wmf, "10 20 15 20", true},
+        {"WMF restored",
+         WmfWriter()
+             .Words(0x001E, {})
+             .Words(0x0416, {40, 30, 20, 10})
+             .Rectangle(0, 0, 50, 50)
+             .Words(0x0127, {-1})
+             .Rectangle(0, 0, 5, 5)
+             .Finish(),
+         Format::Wmf, "10 20 20 20", false},
+        {"WMF reset by a region that is not one",
+         WmfWriter().Words(0x0416, {40, 30, 20, 10}).Words(0x012C, {0}).Rectangle(0, 0, 50, 50).Finish(), Format::Wmf,
+         "", false},
+        {"EMF intersect", EmfWriter().Ints(30, {10, 20, 30, 40}).Ints(43, {0, 0, 50, 50}).Finish(), Format::Emf,
+         "10 20 20 20", true},
+        {"EMF reset", EmfWriter().Ints(30, {10, 20, 30, 40}).Ints(75, {0, 5}).Ints(43, {0, 0, 50, 50}).Finish(),
+         Format::Emf, "", false},
+        {"EMF region of one rectangle", EmfWriter().Record(75, region).Ints(43, {0, 0, 50, 50}).Finish(), Format::Emf,
+         "2 3 10 10", true},
+    };
+    for (const Case& c : cases) {
+        Rendered r = Render(c.format, c.metafile);
+        ASSERT_TRUE(r.result.drawn) << c.name;
+        EXPECT_TRUE(r.result.complete) << c.name;
+        const Element* clip = r.First("clipPath");
+        if (*c.clip == 0) {
+            EXPECT_EQ(clip, nullptr) << c.name << "\n" << r.svg;
+            continue;
+        }
+        ASSERT_NE(clip, nullptr) << c.name;
+        const Element* rect = r.First("rect");
+        ASSERT_NE(rect, nullptr) << c.name;
+        EXPECT_EQ(rect->attributes.at("x") + " " + rect->attributes.at("y") + " " + rect->attributes.at("width") + " " +
+                      rect->attributes.at("height"),
+                  c.clip)
+            << c.name;
+        const Element* group = r.First("g");
+        ASSERT_NE(group, nullptr) << c.name;
+        EXPECT_EQ(group->attributes.at("clip-path"), "url(#" + clip->attributes.at("id") + ")") << c.name;
+        // Inside the group: the last shape comes before the group's end.
+        std::size_t end = r.svg.find("</g>"), last = r.svg.rfind("<path");
+        EXPECT_EQ(last < end, c.lastInside) << c.name << "\n" << r.svg;
+    }
+}
+
 TEST(MetafileResult, CompleteOnlyWhenEveryRecordIsUnderstood) {
     struct Case {
         const char* name;
