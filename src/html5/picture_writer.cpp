@@ -1,9 +1,11 @@
 #include "html5/picture_writer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "html5/escape.h"
 #include "html5/picture_type.h"
+#include "metafile/svg.h"
 
 namespace qrvl::html5 {
 namespace {
@@ -27,6 +29,32 @@ void AppendRest(const PictureInfo& info, std::string_view alt, std::string& out)
         out += '"';
     }
     out += '>';
+}
+
+// A held metafile drawn as SVG; false when nothing in it could be drawn.
+// The picture's size, when the document gives none, is the metafile's own.
+bool DrawMetafile(const PictureWriter& w, PictureInfo& info, std::string& svg) {
+    if (!w.matches || !IsMetafile(w.info.format)) return false;
+    const auto format = w.info.format == PictureFormat::Emf ? metafile::Format::Emf : metafile::Format::Wmf;
+    const metafile::SvgResult drawn =
+        metafile::RenderSvg(format, reinterpret_cast<const unsigned char*>(w.held.data()), w.held.size(), svg);
+    if (!drawn.drawn) return false;
+    info = w.info;
+    if ((info.width == 0 || info.height == 0) && drawn.width >= 1 && drawn.height >= 1) {
+        info.width = static_cast<std::uint32_t>(std::lround(drawn.width));
+        info.height = static_cast<std::uint32_t>(std::lround(drawn.height));
+    }
+    return true;
+}
+
+// A drawn metafile in the page: an SVG data: URI.
+void WriteDrawnMetafile(const PictureWriter& w, const PictureInfo& info, const std::string& svg, std::string& out) {
+    out += "<img src=\"data:image/svg+xml;base64,";
+    Base64Encoder encoder;
+    Base64Append(encoder, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), out);
+    Base64Finish(encoder, out);
+    out += '"';
+    AppendRest(info, w.alt, out);
 }
 
 // The file header a bitmap's bytes need in front, if any.
@@ -108,6 +136,27 @@ void WriteThroughCallback(PictureWriter& w, std::string& out) {
         file.extension = PictureExtension(PictureFormat::None);
     }
     const char* url = w.callback(w.callbackUser, file);
+    // A metafile that can be drawn: its SVG beside it, linked instead.
+    PictureInfo drawnInfo;
+    std::string svg;
+    if (!file.linked && DrawMetafile(w, drawnInfo, svg)) {
+        PictureFile drawn;
+        drawn.data = reinterpret_cast<const unsigned char*>(svg.data());
+        drawn.size = svg.size();
+        drawn.mimeType = "image/svg+xml";
+        drawn.extension = "svg";
+        drawn.number = w.count;
+        drawn.linked = true;
+        url = w.callback(w.callbackUser, drawn);
+        if (url == nullptr) {
+            WritePlaceholder(w, out);
+            return;
+        }
+        out += "<img";
+        AppendAttribute(out, "src", url);
+        AppendRest(drawnInfo, w.alt, out);
+        return;
+    }
     if (!file.linked || url == nullptr) {
         WritePlaceholder(w, out);
         return;
@@ -115,6 +164,17 @@ void WriteThroughCallback(PictureWriter& w, std::string& out) {
     out += "<img";
     AppendAttribute(out, "src", url);
     AppendRest(w.info, w.alt, out);
+}
+
+// A held metafile without a callback: drawn, else the placeholder.
+void WriteHeldMetafile(const PictureWriter& w, std::string& out) {
+    PictureInfo info;
+    std::string svg;
+    if (DrawMetafile(w, info, svg)) {
+        WriteDrawnMetafile(w, info, svg, out);
+    } else {
+        WritePlaceholder(w, out);
+    }
 }
 
 } // namespace
@@ -182,7 +242,7 @@ void PictureLeave(PictureWriter& w, std::string& out) {
         else if (w.callback)
             WriteThroughCallback(w, out);
         else
-            WritePlaceholder(w, out); // a metafile: drawn once there is a renderer
+            WriteHeldMetafile(w, out);
         break;
     default: WritePlaceholder(w, out); break;
     }

@@ -759,8 +759,8 @@ void SelectStockObject(Canvas& canvas, std::uint32_t stock) {
     case 14:
     case 16:
     case 17: dc.font = Font{}; break;
-    case 15: break; // default palette
-    case 18: break; // DC brush, DC pen: colours kept
+    case 15: // default palette
+    case 18: // DC brush, DC pen: colours kept
     case 19: break;
     default: canvas.complete = false; break;
     }
