@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "metafile/xml_out.h"
@@ -171,6 +172,9 @@ const DrawCase WmfDrawCases[] = {
      "text", "x", "10 15 22", ""},
 };
 
+// Cases print as their names (test names and failure messages).
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 class WmfDraw : public testing::TestWithParam<DrawCase> {};
 
 TEST_P(WmfDraw, DrawsTheRecord) {
@@ -328,6 +332,8 @@ const EmfCase EmfDrawCases[] = {
      },
      "text", "font-family", "'Times', serif", ""},
 };
+
+void PrintTo(const EmfCase& c, std::ostream* os) { *os << c.name; }
 
 class EmfDraw : public testing::TestWithParam<EmfCase> {};
 
