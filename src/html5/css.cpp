@@ -12,7 +12,7 @@ constexpr std::size_t MaxFontName = 64;
 
 // Characters a font name keeps: letters, digits, spaces and a few marks
 // that no CSS or HTML context gives a meaning inside a quoted string.
-// Quotes, backslashes, '<', '>', ';', braces, parentheses and controls
+// Quotes, backslashes, '<', '>', '&', ';', braces, parentheses and controls
 // are dropped.
 bool KeepInFontName(char32_t cp) {
     if (cp >= 0xA0) return rtf::IsHtmlSafeCodePoint(cp) && cp != 0x2028 && cp != 0x2029 && cp != 0xFEFF;
@@ -24,8 +24,7 @@ bool KeepInFontName(char32_t cp) {
     case '.':
     case ',':
     case '+':
-    case '@':
-    case '&': return true;
+    case '@': return true;
     default: return false;
     }
 }

@@ -84,6 +84,7 @@ TEST(Html5Look, FontNamesAreFilteredForCss) {
         {"a\"b'c\\d;e{f}g<h>i", 1252, FamilySans, "abcdefghi,sans-serif"},
         {"x\ny\rz\x01\x7Fw", 1252, FamilyNone, "xyzw"},
         {"url(javascript:x)", 1252, FamilyNone, "urljavascriptx"},
+        {"Black & White", 1252, FamilyNone, "Black White"}, // "&" is a reference in an attribute
         {"\x82\x6C\x82\x72 \x96\xBE\x92\xA9", 932, FamilyNone, "'\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D'"},
         {"Caf\xE9 \x85", 1252, FamilyNone, "'Caf\xC3\xA9 \xE2\x80\xA6'"},
         {"\x85\x9F", 999999, FamilyNone, "'\xE2\x80\xA6\xC5\xB8'"},
