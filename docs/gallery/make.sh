@@ -6,7 +6,7 @@
 # Run by hand, not in CI:  bash docs/gallery/make.sh
 # It needs a built qrvl (build/linux/qrvl, or QRVL=/path/to/qrvl) and the
 # Debian packages libreoffice-writer, chromium and python3-pil:
-#   apt-get install libreoffice-writer chromium python3-pil fonts-noto-cjk
+#   apt-get install libreoffice-writer chromium python3-pil fonts-wqy-microhei
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -25,7 +25,7 @@ documents=(
     "word_list|tests/corpus/tika/testRTFListMicrosoftWord.rtf|a Word list"
     "nested_table|tests/corpus/rtfpipe/nested_table_report.rtf|a nested table"
     "pictures|tests/corpus/tika/testRTFRegularImages.rtf|pictures"
-    "metafile|tests/corpus/rtfpipe/rtf2xml_old3_from_web.rtf|Windows metafiles (charts)"
+    "metafile|docs/gallery/fixtures/metafiles.rtf|Windows metafiles (a WMF chart, an EMF diagram)"
     "japanese|tests/corpus/tika/testRTFJapanese.rtf|Japanese"
     "right_to_left|docs/gallery/fixtures/right_to_left.rtf|right to left (Hebrew, Arabic)"
     "footnotes|tests/corpus/rtfpipe/phprtflite_footnotes.rtf|footnotes"
