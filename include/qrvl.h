@@ -163,6 +163,8 @@ typedef struct qrvl_picture {
  * valid until the callback is called again or the conversion returns,
  * whichever comes first; the library copies it and never frees it.
  * Without a callback, pictures are embedded in the page as data: URIs.
+ * Each picture is held in memory to be handed over whole; one larger than
+ * 64 MiB is not handed over, and the page shows the placeholder for it.
  */
 typedef const char*(QRVL_LIB_CALL* qrvl_picture_fn)(const qrvl_picture* picture, void* user);
 
