@@ -116,8 +116,10 @@ void SyncClip(Canvas& canvas) {
     }
     if (!dc.clipped || canvas.groupOpen) return;
     std::string& out = canvas.body;
-    std::string id = "c" + std::to_string(++canvas.clipCount);
-    out += "<clipPath id=\"" + id + "\"><rect x=\"";
+    const std::string number = std::to_string(++canvas.clipCount);
+    out += "<clipPath id=\"c";
+    out += number;
+    out += "\"><rect x=\"";
     AppendNumber(out, dc.clip[0]);
     out += "\" y=\"";
     AppendNumber(out, dc.clip[1]);
@@ -125,7 +127,9 @@ void SyncClip(Canvas& canvas) {
     AppendNumber(out, std::max(0.0, dc.clip[2] - dc.clip[0]));
     out += "\" height=\"";
     AppendNumber(out, std::max(0.0, dc.clip[3] - dc.clip[1]));
-    out += "\"/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
+    out += "\"/></clipPath>\n<g clip-path=\"url(#c";
+    out += number;
+    out += ")\">\n";
     canvas.groupOpen = true;
     std::copy(dc.clip, dc.clip + 4, canvas.groupClip);
 }
