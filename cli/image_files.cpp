@@ -57,7 +57,12 @@ std::string UrlOfPath(const fs::path& relative) {
 const char* QRVL_LIB_CALL WriteImage(const qrvl_picture* picture, void* user) {
     auto& files = *static_cast<ImageFiles*>(user);
     fs::path path = files.stem;
-    path += PathOf("-" + std::to_string(picture->number) + "." + picture->extension);
+    // Appended, not "-" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    std::string leaf(1, '-');
+    leaf += std::to_string(picture->number);
+    leaf += '.';
+    leaf += picture->extension;
+    path += PathOf(leaf);
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     const std::string name = Utf8Of(path);
