@@ -12,9 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The path made absolute; an empty one (the folder of a bare file name) is
+// the current folder.
 fs::path Absolute(const fs::path& path) {
     std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
+    fs::path absolute = fs::absolute(path.empty() ? fs::path(".") : path, ec);
     return (ec ? path : absolute).lexically_normal();
 }
 

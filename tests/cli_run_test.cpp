@@ -933,6 +933,13 @@ TEST(QrvlTool, ImagesAreFilesInATreeLinkedFromThePages) {
     EXPECT_NE(std::string::npos, page.find("alt=\"picture (unreadable)\"")) << page;
     EXPECT_NE(std::string::npos, ReadFile(dir / "b/report.html").find("src=\"../pics/b/report-1.jpg\""));
 
+    // A page in the current folder links the pictures from there.
+    WriteFile(dir / "here.rtf", doc(jpegA));
+    run = RunQrvl(dir.path(), {"convert", "-q", "--images", "pics", "here.rtf"});
+    EXPECT_EQ(0, run.exit) << run.err;
+    EXPECT_EQ(jpegA, ReadFile(dir / "pics/here-1.jpg"));
+    EXPECT_NE(std::string::npos, ReadFile(dir / "here.html").find("<img src=\"pics/here-1.jpg\""));
+
     // Under -o the tree is the one under -o; names are URL-encoded in links.
     run = RunQrvl(dir.path(), {"convert", "-q", "-r", "-o", "out", "--images", "out/img", "tree"});
     EXPECT_EQ(0, run.exit) << run.err;
