@@ -44,4 +44,12 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
+void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, value);
+    out += '"';
+}
+
 } // namespace qrvl::html5

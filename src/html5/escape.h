@@ -11,4 +11,7 @@ namespace qrvl::html5 {
 // it is safe both as element content and inside a double-quoted attribute.
 void AppendEscaped(std::string& out, std::string_view text);
 
+// Appends ` name="value"`, the value escaped.
+void AppendAttribute(std::string& out, const char* name, std::string_view value);
+
 } // namespace qrvl::html5

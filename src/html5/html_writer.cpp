@@ -78,14 +78,6 @@ void LeaveDocument(void* user) {
     OutputFlush(*w.out);
 }
 
-void AppendAttribute(std::string& out, const char* name, std::string_view value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    AppendEscaped(out, value);
-    out += '"';
-}
-
 void AppendNumberAttribute(std::string& out, const char* name, long long value) {
     AppendAttribute(out, name, std::to_string(value));
 }

@@ -7,6 +7,7 @@
 #include "html5/numbering.h"
 #include "html5/picture.h"
 #include "html5/table_hold.h"
+#include "html5/word_index.h"
 
 namespace qrvl::html5 {
 namespace {
@@ -290,69 +291,13 @@ constexpr Keyword Keywords[] = {
 };
 static_assert(std::size(Keywords) == 264);
 
-// ---- Lookup: an open-addressing hash index over Keywords, built at compile
-// time from the table itself. A name that hashes to a slot is compared whole,
-// so the index finds exactly the rows the table holds.
-
-// From the length, the first letter and the last two: cheap, and spread
-// enough over the table that a lookup rarely probes more than a slot or two
-// (checked below).
-constexpr std::uint32_t HashName(std::string_view name) {
-    const std::size_t n = name.size();
-    if (n == 0) return 0;
-    auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])); };
-    std::uint32_t h = static_cast<std::uint32_t>(n);
-    h = (h * 0x01000193u) ^ at(0);
-    h = (h * 0x01000193u) ^ at(n >= 2 ? n - 2 : 0);
-    return (h * 0x01000193u) ^ at(n - 1);
-}
-
-constexpr std::size_t IndexBits = 11;
-constexpr std::size_t IndexSize = std::size_t{1} << IndexBits; // under a quarter full
-static_assert(std::size(Keywords) * 4 < IndexSize);
-
-constexpr std::size_t SlotOf(std::uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - IndexBits); }
-
-struct KeywordIndex {
-    std::uint16_t slot[IndexSize] = {}; // row + 1; 0: empty
-};
-
-constexpr KeywordIndex BuildIndex() {
-    KeywordIndex index;
-    for (std::size_t row = 0; row < std::size(Keywords); ++row) {
-        std::size_t h = SlotOf(HashName(Keywords[row].name));
-        while (index.slot[h] != 0) h = (h + 1) & (IndexSize - 1);
-        index.slot[h] = static_cast<std::uint16_t>(row + 1);
-    }
-    return index;
-}
-
-constexpr KeywordIndex Index = BuildIndex();
-
-// The longest run of probes a word of the table takes.
-constexpr std::size_t LongestProbe() {
-    std::size_t longest = 0;
-    for (std::size_t row = 0; row < std::size(Keywords); ++row) {
-        std::size_t probes = 1;
-        for (std::size_t h = SlotOf(HashName(Keywords[row].name)); Index.slot[h] != row + 1;
-             h = (h + 1) & (IndexSize - 1))
-            ++probes;
-        longest = probes > longest ? probes : longest;
-    }
-    return longest;
-}
-static_assert(LongestProbe() <= 6, "the keyword hash spreads the table badly");
+// ---- Lookup: the hash index over Keywords (html5/word_index.h).
+constexpr WordIndex<11> Index = BuildWordIndex<11>(Keywords);
+static_assert(LongestProbe(Index, Keywords) <= 6, "the keyword hash spreads the table badly");
 
 } // namespace
 
-const Keyword* FindKeyword(std::string_view name) {
-    for (std::size_t h = SlotOf(HashName(name));; h = (h + 1) & (IndexSize - 1)) {
-        const unsigned slot = Index.slot[h];
-        if (slot == 0) return nullptr;
-        const Keyword& row = Keywords[slot - 1];
-        if (row.name.size() == name.size() && row.name == name) return &row;
-    }
-}
+const Keyword* FindKeyword(std::string_view name) { return FindWord(Index, Keywords, name); }
 
 std::span<const Keyword> KeywordTable() { return Keywords; }
 

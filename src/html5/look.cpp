@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "html5/word_index.h"
+
 namespace qrvl::html5 {
 namespace {
 
@@ -81,40 +83,9 @@ constexpr LookKeyword Words[] = {
 // clang-format on
 
 // ---- Lookup: every control word the reader's own table lacks comes here,
-// so the words are found through an open-addressing hash index built at
-// compile time from the table (a name that hashes to a slot is compared
-// whole).
-constexpr std::uint32_t HashName(std::string_view name) {
-    const std::size_t n = name.size();
-    if (n == 0) return 0;
-    auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])); };
-    std::uint32_t h = static_cast<std::uint32_t>(n);
-    h = (h * 0x01000193u) ^ at(0);
-    h = (h * 0x01000193u) ^ at(n >= 2 ? n - 2 : 0);
-    return (h * 0x01000193u) ^ at(n - 1);
-}
-
-constexpr std::size_t IndexBits = 9;
-constexpr std::size_t IndexSize = std::size_t{1} << IndexBits; // under a quarter full
-static_assert(std::size(Words) * 4 < IndexSize);
-
-constexpr std::size_t SlotOf(std::uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - IndexBits); }
-
-struct WordIndex {
-    std::uint16_t slot[IndexSize] = {}; // row + 1; 0: empty
-};
-
-constexpr WordIndex BuildIndex() {
-    WordIndex index;
-    for (std::size_t row = 0; row < std::size(Words); ++row) {
-        std::size_t h = SlotOf(HashName(Words[row].name));
-        while (index.slot[h] != 0) h = (h + 1) & (IndexSize - 1);
-        index.slot[h] = static_cast<std::uint16_t>(row + 1);
-    }
-    return index;
-}
-
-constexpr WordIndex Index = BuildIndex();
+// so the words are found through a hash index (html5/word_index.h).
+constexpr WordIndex<9> Index = BuildWordIndex<9>(Words);
+static_assert(LongestProbe(Index, Words) <= 6, "the look's word hash spreads the table badly");
 
 // Lengths past about 55 inches are no layout a page shows.
 constexpr std::int32_t MaxTwips = 80000;
@@ -172,14 +143,7 @@ void OverlayPara(ParaLook& dst, const ParaLook& src, std::uint32_t mask) {
         for (int s = 0; s < 4; ++s) dst.borders[s] = src.borders[s];
 }
 
-const LookKeyword* FindLookKeyword(std::string_view name) {
-    for (std::size_t h = SlotOf(HashName(name));; h = (h + 1) & (IndexSize - 1)) {
-        const unsigned slot = Index.slot[h];
-        if (slot == 0) return nullptr;
-        const LookKeyword& row = Words[slot - 1];
-        if (row.name.size() == name.size() && row.name == name) return &row;
-    }
-}
+const LookKeyword* FindLookKeyword(std::string_view name) { return FindWord(Index, Words, name); }
 
 std::span<const LookKeyword> LookKeywordTable() { return Words; }
 

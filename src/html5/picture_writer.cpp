@@ -10,14 +10,6 @@
 namespace qrvl::html5 {
 namespace {
 
-void AppendAttribute(std::string& out, const char* name, std::string_view value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    AppendEscaped(out, value);
-    out += '"';
-}
-
 // The attributes after src: alt, width, height.
 void AppendRest(const PictureInfo& info, std::string_view alt, std::string& out) {
     AppendAttribute(out, "alt", alt);
