@@ -25,6 +25,6 @@ struct FileResult {
 // Converts file (not refused) with options; makes the output's folder when
 // missing. Thread-safe for the html5 profile; legacy conversions take turns
 // inside libqrvl.
-FileResult ConvertFile(const PlannedFile& file, const qrvl_options& options);
+FileResult ConvertFile(const PlannedFile& file, const qrvl_options& given);
 
 } // namespace qrvl::cli

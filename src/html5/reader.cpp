@@ -366,8 +366,9 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
         if (options_.look) ApplyStyle(false, parameter);
         break;
     case Action::OutlineLevel: g.outline = parameter; break;
-    case Action::BasedOn: break;  // only in the style sheet
-    case Action::PictWord: break; // only in \pict
+    case Action::BasedOn:  // only in the style sheet
+    case Action::PictWord: // only in \pict
+        break;
     }
 }
 
@@ -579,13 +580,12 @@ void Reader::Destination(Dest dest) {
         g.dest = g.dest == Dest::ShapeProp ? dest : Dest::Skip;
         if (g.dest == dest) propName_.clear();
         break;
-    case Dest::PropValue:
-        if (g.dest != Dest::ShapeProp) {
-            g.dest = Dest::Skip;
-        } else if (propName_ == "pib" && pictureDepth_ == 0) {
+    case Dest::PropValue: {
+        const bool inShape = g.dest == Dest::ShapeProp;
+        if (inShape && propName_ == "pib" && pictureDepth_ == 0) {
             g.dest = Dest::PictOnly; // the shape's picture
             pibDepth_ = stack_.size();
-        } else if (propName_ == "wzDescription" && propValueDepth_ == 0) {
+        } else if (inShape && propName_ == "wzDescription" && propValueDepth_ == 0) {
             g.dest = Dest::PropValue;
             propValue_.clear();
             propValueDepth_ = stack_.size();
@@ -593,7 +593,8 @@ void Reader::Destination(Dest dest) {
             g.dest = Dest::Skip;
         }
         break;
-    case Dest::PictOnly: break;
+    }
+    case Dest::PictOnly:
     case Dest::Body: break;
     }
 }

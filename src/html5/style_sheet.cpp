@@ -73,13 +73,13 @@ void AppendFontClassName(std::string& out, std::int32_t font) {
     out += std::to_string(font);
 }
 
-std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLook& baseChr, const ParaLook& basePara) {
+std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLook& bodyChr, const ParaLook& bodyPara) {
     ResolveStyles(sheet);
     std::string css;
-    CharLook none;
-    none.font = -2; // no font: the body names the default font
+    CharLook noBase;
+    noBase.font = -2; // no font: the body names the default font
     std::string decls;
-    AppendCharDecls(decls, baseChr, none, tables, true);
+    AppendCharDecls(decls, bodyChr, noBase, tables, true);
     if (!decls.empty()) {
         css += "body{";
         css += decls;
@@ -88,7 +88,7 @@ std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLo
     // Paragraphs and headings look as the document says, not as a
     // browser's defaults would have them.
     css += "p,h1,h2,h3,h4,h5,h6{margin:0;font-size:1em;font-weight:normal";
-    AppendParaDecls(css, basePara, ParaLook{}, tables);
+    AppendParaDecls(css, bodyPara, ParaLook{}, tables);
     css += "}\n"; // A list draws its items' indents: a style's are not added to them.
     css += "li p{margin-left:0!important;text-indent:0!important}\n";
     for (LookStyle& s : sheet.styles) {
@@ -96,8 +96,8 @@ std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLo
         if (s.character) {
             AppendCharDecls(decls, s.fullChr, CharLook{}, tables, false, s.fullSet & CharFields);
         } else {
-            AppendParaDecls(decls, s.fullPara, basePara, tables);
-            AppendCharDecls(decls, s.fullChr, baseChr, tables, true);
+            AppendParaDecls(decls, s.fullPara, bodyPara, tables);
+            AppendCharDecls(decls, s.fullChr, bodyChr, tables, true);
         }
         s.rule = !decls.empty();
         if (!s.rule) continue;

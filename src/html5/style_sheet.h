@@ -49,8 +49,8 @@ void AppendClassName(std::string& out, const LookStyle& style);
 void AppendFontClassName(std::string& out, std::int32_t font);
 
 // The style element's rules for a page whose body text looks like baseChr
-// and basePara: the body, the paragraphs, one class per style that differs
+// and bodyPara: the body, the paragraphs, one class per style that differs
 // from them (marked rule), one class per font.
-std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLook& baseChr, const ParaLook& basePara);
+std::string StyleRules(StyleSheet& sheet, const LookTables& tables, const CharLook& bodyChr, const ParaLook& bodyPara);
 
 } // namespace qrvl::html5
