@@ -2,6 +2,7 @@
 // adversarial table of hostile documents.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,14 @@
 
 namespace qrvl::html5::test {
 namespace {
+
+// Pieces joined by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+// "literal" + std::string in the MinGW and -m32 builds.
+std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out += part;
+    return out;
+}
 
 TEST(Html5Keywords, TableIsSortedWithoutDuplicatesAndFound) {
     const auto table = KeywordTable();
@@ -373,7 +382,7 @@ TEST(Html5Adversarial, NothingInTheInputBecomesMarkup) {
                 EXPECT_EQ(0, std::count(rules.begin(), rules.end(), '\'') % 2) << rules;
                 EXPECT_EQ(page.output.rfind("</style"), close) << page.output;
             }
-            const std::string name = "adversarial" + std::to_string(++index);
+            const std::string name = Cat({"adversarial", std::to_string(++index)});
             qrvl::test::WriteFile(dir / (name + (flags == QRVL_FLAG_FRAGMENT ? ".fragment.html" : ".html")),
                                   page.output);
         }
@@ -432,13 +441,14 @@ TEST(Html5Limits, LimitedTextsDoNotDependOnHowTheInputIsCut) {
         std::string expected; // a part of the page
     };
     const Case cases[] = {
-        {"a title", "{\\rtf1\\ansicpg1251{\\info{\\title T" + cyrillic + "}}x}",
-         "<title>T" + Repeat("\xD0\x9F", 32767) + "</title>"},
+        {"a title", Cat({"{\\rtf1\\ansicpg1251{\\info{\\title T", cyrillic, "}}x}"}),
+         Cat({"<title>T", Repeat("\xD0\x9F", 32767), "</title>"})},
         {"a \\pn label's text",
-         "{\\rtf1{\\pntext 1}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + std::string(300, 'a') + "}}b\\par}",
-         "1" + std::string(255, 'a')},
+         Cat({"{\\rtf1{\\pntext 1}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta ", std::string(300, 'a'), "}}b\\par}"}),
+         Cat({"1", std::string(255, 'a')})},
         {"a link's instruction",
-         "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://e.com/" + std::string(5000, 'p') + "\"}{\\fldrslt go}}\\par}",
+         Cat({"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://e.com/", std::string(5000, 'p'),
+              "\"}{\\fldrslt go}}\\par}"}),
          "go"},
     };
     for (const Case& c : cases) {
@@ -464,14 +474,14 @@ TEST(Html5Limits, HeldNotesAndTablesPastTheirLimitAreWrittenEarly) {
     constexpr int Notes = 1100; // 1100 notes of 16 KiB pass 16 MiB
     std::string notes = "{\\rtf1 ";
     for (int i = 0; i < Notes; ++i)
-        notes += "p" + std::to_string(i) + "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n" + std::to_string(i) +
-                 " " + filler + "}\\par ";
+        notes += Cat({"p", std::to_string(i), "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n", std::to_string(i),
+                      " ", filler, "}\\par "});
     notes += "}";
     constexpr int Rows = 2200; // rows of 8 KiB pass 16 MiB
     std::string table = "{\\rtf1 ";
     for (int i = 0; i < Rows; ++i)
         table +=
-            "\\trowd\\cellx3000\\pard\\intbl r" + std::to_string(i) + " " + filler.substr(0, 8192) + "\\cell\\row ";
+            Cat({"\\trowd\\cellx3000\\pard\\intbl r", std::to_string(i), " ", filler.substr(0, 8192), "\\cell\\row "});
     table += "\\pard after\\par}";
 
     for (int format : {QRVL_FORMAT_HTML, QRVL_FORMAT_TEXT}) {
@@ -482,10 +492,10 @@ TEST(Html5Limits, HeldNotesAndTablesPastTheirLimitAreWrittenEarly) {
         // The held notes come out before the last paragraphs, not at the end.
         const std::size_t early = page.output.find(format == QRVL_FORMAT_HTML ? "doc-endnotes" : "[1] n0 ");
         ASSERT_NE(std::string::npos, early) << format;
-        EXPECT_LT(early, page.output.find("p" + std::to_string(Notes - 1))) << format;
+        EXPECT_LT(early, page.output.find(Cat({"p", std::to_string(Notes - 1)}))) << format;
         std::size_t at = 0;
         for (int i = 0; i < Notes; ++i) {
-            at = page.output.find(" n" + std::to_string(i) + " ", at);
+            at = page.output.find(Cat({" n", std::to_string(i), " "}), at);
             ASSERT_NE(std::string::npos, at) << "note " << i << ", format " << format;
         }
         if (format == QRVL_FORMAT_HTML) {
@@ -501,7 +511,7 @@ TEST(Html5Limits, HeldNotesAndTablesPastTheirLimitAreWrittenEarly) {
     EXPECT_EQ(Rows, Count(page.output, "<tr>"));
     std::size_t at = 0;
     for (int i = 0; i < Rows; ++i) {
-        at = page.output.find(">r" + std::to_string(i) + " ", at);
+        at = page.output.find(Cat({">r", std::to_string(i), " "}), at);
         ASSERT_NE(std::string::npos, at) << "row " << i;
     }
     EXPECT_NE(std::string::npos, page.output.find("<p>after</p>", at));
