@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "metafile/bytes.h"
 #include "metafile/dib.h"
 #include "metafile/xml_out.h"
 
@@ -13,18 +14,8 @@ namespace qrvl::metafile {
 
 namespace {
 
-constexpr std::size_t RecordLimit = 1u << 22;
-
 // One record: its bytes, with reads that give 0 outside it.
-struct Record {
-    const unsigned char* p;
-    std::size_t size;
-    unsigned U8(std::size_t at) const { return at < size ? p[at] : 0u; }
-    unsigned U16(std::size_t at) const { return at + 2 <= size ? static_cast<unsigned>(p[at] | (p[at + 1] << 8)) : 0u; }
-    std::uint32_t U32(std::size_t at) const {
-        return at + 4 <= size ? static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16)
-                              : 0u;
-    }
+struct Record : Bytes {
     double S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
     double F32(std::size_t at) const {
         float value = std::bit_cast<float>(U32(at));
@@ -546,7 +537,7 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
 } // namespace
 
 bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size, EmfSize& picture) {
-    Record header{data, size};
+    Record header{{data, size}};
     canvas.flavor = Flavor::Emf;
     if (size < 88 || header.U32(0) != Header || header.U32(40) != 0x464D4520u) return false;
     std::uint64_t headerSize = header.U32(4);
@@ -594,7 +585,7 @@ bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size, EmfSiz
         }
         if (type == Eof) return true;
         BodyMark before = MarkBody(canvas);
-        Play(canvas, Record{data + at, static_cast<std::size_t>(bytes)}, type);
+        Play(canvas, Record{{data + at, static_cast<std::size_t>(bytes)}}, type);
         if (Full(canvas)) {
             ResetBody(canvas, before);
             canvas.complete = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "metafile/bytes.h"
 #include "metafile/dib.h"
 #include "metafile/xml_out.h"
 
@@ -11,18 +12,8 @@ namespace qrvl::metafile {
 
 namespace {
 
-constexpr std::size_t RecordLimit = 1u << 22;
-
 // One record: its bytes, with reads that give 0 outside it.
-struct Record {
-    const unsigned char* p;
-    std::size_t size;
-    unsigned U8(std::size_t at) const { return at < size ? p[at] : 0u; }
-    unsigned U16(std::size_t at) const { return at + 2 <= size ? static_cast<unsigned>(p[at] | (p[at + 1] << 8)) : 0u; }
-    std::uint32_t U32(std::size_t at) const {
-        return at + 4 <= size ? static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16)
-                              : 0u;
-    }
+struct Record : Bytes {
     // The parameters, 16-bit words after the size and the function.
     double Param(std::size_t i) const { return static_cast<std::int16_t>(U16(6 + 2 * i)); }
 };
@@ -407,7 +398,7 @@ void Play(Canvas& canvas, const Record& r, unsigned function) {
 } // namespace
 
 bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size, WmfSize& picture) {
-    Record whole{data, size};
+    Record whole{{data, size}};
     std::size_t at = 0;
     canvas.flavor = Flavor::Wmf;
     if (whole.U32(0) == 0x9AC6CDD7u) {
@@ -452,7 +443,7 @@ bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size, WmfSiz
         }
         if (function == Eof) return true;
         BodyMark before = MarkBody(canvas);
-        Play(canvas, Record{data + at, static_cast<std::size_t>(bytes)}, function);
+        Play(canvas, Record{{data + at, static_cast<std::size_t>(bytes)}}, function);
         if (Full(canvas)) {
             ResetBody(canvas, before); // the element that went over the limit goes
             canvas.complete = false;
