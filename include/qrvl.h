@@ -121,8 +121,8 @@ enum {
 #define QRVL_FLAG_STRICT 0x2u         /* the first fault fails the conversion; no output file is left */
 #define QRVL_FLAG_KEEP_HEADERS 0x4u   /* keep page headers and footers (<header>, <footer>) */
 #define QRVL_FLAG_NO_STYLE 0x8u       /* no look: the structure alone, without fonts, colours, spacing (no CSS) */
-#define QRVL_FLAG_RAW_HTML 0x10u      /* reserved */
-#define QRVL_FLAG_REMOTE_IMAGES 0x20u /* reserved */
+#define QRVL_FLAG_RAW_HTML 0x10u      /* a mail body's HTML as its sender wrote it (UTF-8), unfiltered */
+#define QRVL_FLAG_REMOTE_IMAGES 0x20u /* keep a mail body's images from http(s) addresses */
 
 /*
  * Options. Set size to sizeof(qrvl_options) as you compile it; fields may be

@@ -38,7 +38,7 @@ constexpr StatusEntry Statuses[] = {
     {QRVL_READ_FAILED, "ReadFailed", "reading the input failed"},
     {QRVL_COMPRESSED_CRC, "CompressedCrc", "the compressed RTF's checksum does not match"},
     {QRVL_COMPRESSED_SIZE, "CompressedSize", "the compressed RTF's size does not match its data"},
-    {QRVL_COMPRESSED_REFERENCE, "CompressedReference", "the compressed RTF refers to data before its start"},
+    {QRVL_COMPRESSED_REFERENCE, "CompressedReference", "the compressed RTF refers to bytes not decoded yet"},
     {QRVL_COMPRESSED_HEADER, "CompressedHeader", "the compressed RTF's header is not understood"},
     {QRVL_COMPOUND_FILE, "CompoundFile", "the input is a Compound File (such as a .msg), not RTF"},
     {QRVL_TNEF, "Tnef", "the input is a TNEF attachment (winmail.dat), not RTF"},

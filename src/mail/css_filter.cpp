@@ -7,10 +7,13 @@ namespace qrvl::mail {
 
 namespace {
 
-// Text that makes a declaration unsafe, looked for in its lowercase form.
+// Text that makes a declaration unsafe, looked for in its lowercase form:
+// what fetches (url(), src(), image(), image-set(), element(), the
+// progid: filters that load an image by its src), what runs code, and what
+// could hide either.
 constexpr std::string_view Forbidden[] = {
-    "url(",      "image(",  "image-set(", "element(", "expression", "behavior", "binding", "javascript:",
-    "vbscript:", "@import", "\\",         "/*",       "<",          ">",        "{",       "}",
+    "url(",        "src(",      "image(",  "image-set(", "element(", "progid:", "expression", "behavior", "binding",
+    "javascript:", "vbscript:", "@import", "\\",         "/*",       "<",       ">",          "{",        "}",
 };
 
 std::string Lowercase(std::string_view s) {

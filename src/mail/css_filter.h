@@ -1,5 +1,6 @@
 // Filtering of the CSS a mail body carries, for its style attributes and
-// <style> elements: declarations that could fetch (url(), image(), @import),
+// <style> elements: declarations that could fetch (url(), src(), image(),
+// progid: filters, @import),
 // run code (expression(), behavior, -moz-binding) or hide either (escapes,
 // comments, markup) are dropped; of the at-rules only @media is kept, with
 // its rules filtered the same way.

@@ -171,6 +171,7 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
                 int status = CheckCompressedMemory(data, size, log);
                 if (status == StatusOk && log.repairs != 0) {
                     p.message = log.first.message;
+                    p.offset = log.first.offset;
                     return log.first.status;
                 }
             }
@@ -234,7 +235,7 @@ FaultLog CompressedFaults(const PreparedInput& p) {
 
 void MergeFaults(FaultLog& into, const FaultLog& from) {
     if (from.repairs == 0) return;
-    if (into.repairs == 0 || from.first.offset < into.first.offset) into.first = from.first;
+    if (into.repairs == 0 || from.first.offset <= into.first.offset) into.first = from.first;
     into.repairs += from.repairs;
 }
 

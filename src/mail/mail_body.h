@@ -25,6 +25,7 @@ struct PreparedInput {
     InputKind kind = InputKind::Other;
     BodyForm form = BodyForm::Rtf;
     const char* message = nullptr; // why the input was refused (static text)
+    unsigned long long offset = 0; // where, in the RTF, the fault that failed a strict check is
 
     // The RTF to convert: a memory block, or a read callback (user: this
     // structure, which must then stay where it is).
@@ -46,7 +47,8 @@ struct PreparedInput {
 // status is 0, a refusal (StatusCompoundFile, StatusTnef), a fatal status of
 // the compressed form (StatusCompressedHeader, StatusReadFailed) or, with
 // strict and a memory input, the first fault of a compressed body (checked
-// before any output). message says what was refused.
+// before any output). message says what was refused, offset where a fault
+// that failed the strict check lies in the decompressed RTF.
 int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, ReadCallback read, void* user,
                  bool strict);
 
@@ -54,8 +56,10 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
 // the RTF); empty for other inputs.
 FaultLog CompressedFaults(const PreparedInput& p);
 
-// Adds the faults of from to into; the first fault is the one earlier in
-// the RTF.
+// Adds the faults of from (those of the compressed form) to into; the first
+// fault is the one earlier in the RTF, and at the same offset the one of
+// the compressed form, which is the cause of anything found there (a
+// reference past the written bytes cuts the RTF short).
 void MergeFaults(FaultLog& into, const FaultLog& from);
 
 using WriteCallback = int (*)(const char* data, std::size_t size, void* user);

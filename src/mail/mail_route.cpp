@@ -59,7 +59,7 @@ int ConvertWithMail(const unsigned char* data, std::size_t size, qrvl_read_fn re
         // A refusal says what the input is; a fault found before any output
         // (strict) is reported as one.
         FaultLog log;
-        LogFault(log, status, 0, p.message);
+        LogFault(log, status, p.offset, p.message);
         SetFaults(result, log);
         return result.status = status;
     }

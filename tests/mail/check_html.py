@@ -5,6 +5,7 @@ on the allowlist of mail pages. Prints one line per problem; exits 1 if any.
 
     /usr/bin/python3 tests/mail/check_html.py PAGE...
 """
+import re
 import sys
 
 import html5lib
@@ -17,7 +18,14 @@ ATTRIBUTES = set("""abbr align alt bgcolor border cellpadding cellspacing class 
 dir face headers height hspace lang noshade nowrap reversed rowspan scope size span start style summary title type
 valign value vspace width""".split())
 LINK_SCHEMES = ("http:", "https:", "mailto:", "tel:")
-FORBIDDEN_CSS = ("url(", "expression", "behavior", "binding", "javascript:", "@import", "\\")
+FORBIDDEN_CSS = ("url(", "src(", "progid:", "expression", "behavior", "binding", "javascript:", "@import", "\\")
+QUOTED = re.compile(r"\"[^\"]*\"|'[^']*'")
+AT_RULE = re.compile(r"@([a-z-]*)")
+
+
+def at_rules(css):
+    """The at-rules of a style sheet (lowercase), quoted strings left out."""
+    return AT_RULE.findall(QUOTED.sub("", css.lower()))
 
 
 def check(path):
@@ -52,7 +60,7 @@ def check(path):
                 problems.append("style %r" % value)
         if tag == "style":
             low = (el.text or "").lower()
-            if any(bad in low for bad in FORBIDDEN_CSS) or "@font-face" in low:
+            if any(bad in low for bad in FORBIDDEN_CSS) or any(rule != "media" for rule in at_rules(low)):
                 problems.append("style sheet %r" % el.text)
     return problems
 

@@ -308,9 +308,10 @@ TEST(MailBody, OrdinaryRtfIsLeftToTheConverter) {
 }
 
 // <script> and event handlers in every position an encapsulating writer
-// (or an attacker) could put them.
-TEST(MailBody, AdversarialBodiesKeepNothingActive) {
-    const char* bodies[] = {
+// (or an attacker) could put them: in tags, in text, split across groups,
+// escaped, in \mhtmltag twins, inside and around \htmlrtf regions.
+std::vector<std::string> AdversarialBodies() {
+    return {
         "{\\*\\htmltag <script>alert(1)</script>}",
         "<script>alert(1)</script>",
         "{\\*\\htmltag <scr}{\\*\\htmltag ipt>alert(1)</scr}{\\*\\htmltag ipt>}",
@@ -328,18 +329,66 @@ TEST(MailBody, AdversarialBodiesKeepNothingActive) {
         "{\\*\\htmltag <style>}p\\{background:url(javascript:alert(1))\\}{\\*\\htmltag </style>}",
         "{\\*\\htmltag <iframe src=javascript:alert(1)>}",
         "{\\*\\htmltag <meta http-equiv=refresh content=\"0;url=javascript:alert(1)\">}",
+        "\\htmlrtf <script>{\\htmlrtf0 alert(1)}</script> never closed",
+        "{\\*\\htmltag <p onclick=\"}\\htmlrtf x\\htmlrtf0 {\\*\\htmltag alert(1)\">}y",
+        "{\\*\\htmltag <p}\\htmlrtf {\\*\\htmltag >}\\htmlrtf0 {\\*\\htmltag  onclick=alert(1)>}",
+        "{\\*\\htmltag \\u60?script\\u62?alert(1)\\u60?/script\\u62?}",
+        "{\\*\\htmltag <img src=\"cid:a\" \\'6f\\'6eerror=alert(1)>}",
+        "{\\*\\htmltag <a href=\"&#106;avascript:alert(1)\">x</a>}",
+        "{\\*\\htmltag <a href=\"javascript&colon;alert(1)\">x</a>}",
+        "{\\*\\mhtmltag84 <script>alert(1)</script>}{\\*\\htmltag84 <b>}",
+        "{\\*\\htmltag84 <b>}{\\*\\mhtmltag84 <b onmouseover=alert(1)>}",
+        "{\\*\\htmltag <style>}@import url(http://x/x.css);{\\*\\htmltag </style>}",
+        "{\\*\\htmltag <object data=x>}{\\*\\htmltag <embed src=x>}{\\*\\htmltag <form action=x>}",
+        "{\\*\\htmltag <base href=\"http://evil/\">}{\\*\\htmltag <a href=\"/x\">x</a>}",
+        "{\\*\\htmltag <scr\\htmlrtf x\\htmlrtf0 ipt>alert(1)</script>}",
+        "{\\*\\htmltag <textarea>}{\\*\\htmltag </textarea><script>alert(1)</script>}",
+        "{\\*\\htmltag <noscript><p title=\"</noscript><img src=x onerror=alert(1)>\">}",
     };
-    MailOptions options;
-    for (const char* body : bodies) {
+}
+
+const char* const ActiveParts[] = {"<script", "onerror", "onload",  "onmouseover", "onclick",  "javascript",
+                                   "url(",    "<iframe", "<svg",    "http-equiv",  "<object",  "<embed",
+                                   "<form",   "<base",   "@import", "<textarea",   "<noscript"};
+
+TEST(MailBody, AdversarialBodiesKeepNothingActive) {
+    for (const std::string& body : AdversarialBodies()) {
         const std::string rtf = std::string(Header) + body + "}";
-        MailRun r = Convert(rtf, options);
-        std::string lower = r.out;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* bad :
-             {"<script", "onerror", "onload", "onmouseover", "javascript", "url(", "<iframe", "<svg", "http-equiv"})
-            EXPECT_EQ(lower.find(bad), std::string::npos) << body << "\n-> " << r.out;
+        for (bool remote : {false, true}) {
+            MailOptions options;
+            options.remoteImages = remote;
+            for (const std::string& input : {rtf, CompressRtf(rtf)}) {
+                MailRun r = Convert(input, options);
+                EXPECT_EQ(r.status, StatusOk) << body;
+                EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << body;
+                std::string lower = r.out;
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (const char* bad : ActiveParts)
+                    EXPECT_EQ(lower.find(bad), std::string::npos) << body << "\n-> " << r.out;
+            }
+        }
     }
 }
+
+// The same pages through an HTML5 parser: no parse error, nothing outside
+// the allowlist.
+#ifdef QRVL_MAIL_PYTHON
+TEST(MailBody, AdversarialPagesParseClean) {
+    qrvl::test::TempDir dir;
+    std::vector<std::filesystem::path> pages;
+    for (const std::string& body : AdversarialBodies()) {
+        for (bool remote : {false, true}) {
+            MailOptions options;
+            options.remoteImages = remote;
+            pages.push_back(dir / ("body" + std::to_string(pages.size()) + ".html"));
+            qrvl::test::WriteFile(pages.back(), Convert(std::string(Header) + body + "}", options).out);
+        }
+    }
+    pages.push_back(dir / "outlook.html");
+    qrvl::test::WriteFile(pages.back(), Convert(OutlookBody, MailOptions{}).out);
+    EXPECT_TRUE(test::PagesParseClean(pages));
+}
+#endif
 
 } // namespace
 } // namespace qrvl::mail

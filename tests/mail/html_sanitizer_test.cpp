@@ -251,6 +251,9 @@ TEST(CssFilter, Declarations) {
         {"no colon here", ""},
         {"a b: c", ""},
         {"content: '<'", ""},
+        {"background: SRC(\"http://x/p.gif\"); color: red", "color: red"},
+        {"filter: progid:DXImageTransform.Microsoft.AlphaImageLoader(src='http://x/p.png')", ""},
+        {"background-image: -webkit-image-set('a.png' 1x)", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FilterDeclarations(c.html), c.expected) << c.html;
 }

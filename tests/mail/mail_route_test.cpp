@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "body_builders.h"
 #include "mail/mail_route.h"
 #include "mail/rtf_compressor.h"
 
@@ -109,7 +110,7 @@ TEST(MailRoute, WhatGoesWhere) {
         {"bad CRC joins the profile's faults", WithBadCrc(Rtf), 0, QRVL_FORMAT_HTML, QRVL_OK, "profile:" + Rtf,
          QRVL_UNKNOWN_SYMBOL, 5, 2},
         {"bad CRC with strict fails before output", WithBadCrc(Rtf), QRVL_FLAG_STRICT, QRVL_FORMAT_HTML,
-         QRVL_COMPRESSED_CRC, "", QRVL_COMPRESSED_CRC, 0, 1},
+         QRVL_COMPRESSED_CRC, "", QRVL_COMPRESSED_CRC, Rtf.size(), 1},
         {"compound file refused", cfb, 0, QRVL_FORMAT_HTML, QRVL_COMPOUND_FILE, "", QRVL_COMPOUND_FILE, 0, 1},
         {"wrapped HTML, safe", Html, QRVL_FLAG_FRAGMENT, QRVL_FORMAT_HTML, QRVL_OK, "<p>Hi</p>", 0, 0, 0},
         {"wrapped HTML, raw", Html, QRVL_FLAG_RAW_HTML, QRVL_FORMAT_HTML, QRVL_OK, "<p onclick=x>Hi</p>", 0, 0, 0},
@@ -119,7 +120,16 @@ TEST(MailRoute, WhatGoesWhere) {
         {"wrapped HTML, strict and a group left open", Html.substr(0, Html.size() - 1), QRVL_FLAG_STRICT,
          QRVL_FORMAT_HTML, QRVL_UNMATCHED_BRACE, "", QRVL_UNMATCHED_BRACE, Html.size() - 1, 1},
         {"wrapped HTML, strict raw and a bad CRC", WithBadCrc(Html), QRVL_FLAG_STRICT | QRVL_FLAG_RAW_HTML,
-         QRVL_FORMAT_HTML, QRVL_COMPRESSED_CRC, "", QRVL_COMPRESSED_CRC, 0, 1},
+         QRVL_FORMAT_HTML, QRVL_COMPRESSED_CRC, "", QRVL_COMPRESSED_CRC, Html.size(), 1},
+        // The reference that cuts the RTF short and the group it leaves open
+        // are at the same place: the reference, their cause, comes first.
+        {"wrapped HTML cut by a bad reference", test::CompressedWithBadReference(Html.substr(0, Html.size() - 1)),
+         QRVL_FLAG_FRAGMENT, QRVL_FORMAT_HTML, QRVL_OK, "<p>Hi</p>", QRVL_COMPRESSED_REFERENCE, Html.size() - 1, 2},
+        {"ordinary RTF cut by a bad reference", test::CompressedWithBadReference("{\\rtf1 cut"), 0, QRVL_FORMAT_HTML,
+         QRVL_OK, "profile:{\\rtf1 cut", QRVL_COMPRESSED_REFERENCE, 10, 1},
+        {"bad reference with strict", test::CompressedWithBadReference(Html.substr(0, Html.size() - 1)),
+         QRVL_FLAG_STRICT, QRVL_FORMAT_HTML, QRVL_COMPRESSED_REFERENCE, "", QRVL_COMPRESSED_REFERENCE, Html.size() - 1,
+         1},
     };
     for (const auto& c : cases) {
         for (bool stream : {false, true}) {
