@@ -1,7 +1,7 @@
 // Decompression of compressed RTF in memory, in MB/s of RTF out (10^6
-// bytes per second): a 24 MB document (the generator's realistic mix)
-// compressed by our own compressor, and the same document in the stored
-// ("MELA") form.
+// bytes per second of wall time): a 24 MB document (the generator's
+// realistic mix) compressed by our own compressor, and the same document in
+// the stored ("MELA") form.
 //
 //   qrvl_mail_bench [--size_mb=N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -51,8 +51,12 @@ int main(int argc, char** argv) {
     static const std::string rtf = qrvl::bench::GenerateDocument("mix", sizeMb * 1000 * 1000);
     static const std::string compressed = qrvl::mail::CompressRtf(rtf);
     static const std::string stored = qrvl::mail::CompressRtf(rtf, false);
-    benchmark::RegisterBenchmark("decompress/LZFu", Decompress, compressed, rtf.size())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("decompress/MELA", Decompress, stored, rtf.size())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("decompress/LZFu", Decompress, compressed, rtf.size())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("decompress/MELA", Decompress, stored, rtf.size())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

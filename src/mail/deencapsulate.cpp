@@ -167,9 +167,12 @@ struct Deencapsulator {
         return nullptr;
     }
 
-    // The decoder for the current font.
+    // The decoder for the current font. The content of a tag is the
+    // sender's HTML, whose bytes are in the document's code page: the fonts'
+    // pages are for the text of the RTF.
     void SelectPage() {
-        const Font* f = FindFont(state.font >= 0 ? state.font : defaultFont);
+        const Font* f =
+            state.destination == Destination::HtmlTag ? nullptr : FindFont(state.font >= 0 ? state.font : defaultFont);
         int page = documentPage;
         rtf::SymbolFont sym = rtf::SymbolFont::None;
         if (f != nullptr) {
@@ -304,6 +307,7 @@ struct Deencapsulator {
             state.destination = Destination::HtmlTag;
             pendingMhtml = name == "mhtmltag" ? parameter : -1;
             Flush();
+            SelectPage();
             return true;
         }
         mhtmlJustClosed = false;
@@ -415,7 +419,9 @@ struct Deencapsulator {
         case '{':
         case '}': Byte(s); break;
         case '~': Flush(), Emit(0xA0); break;
-        case '_': Flush(), Emit(0x2011); break;
+        case '_': // in a tag it stands for the HTML's soft hyphen (&shy;)
+            Flush(), Emit(state.destination == Destination::HtmlTag ? 0xAD : 0x2011);
+            break;
         case '\n':
         case '\r': Flush(), Emit(U'\r'), Emit(U'\n'); break;
         case '\t': Flush(), Emit(U'\t'); break;

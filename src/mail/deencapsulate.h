@@ -2,8 +2,8 @@
 // taking out what it wraps. The HTML is the content of the \*\htmltag
 // destinations (a \*\mhtmltag preferred to the \htmltag twin after it) and
 // the text outside \htmlrtf regions, a state scoped to groups like any RTF
-// toggle; \par, \line, \tab, \'hh (in the current font's code page) and \u
-// become their characters. The result is UTF-8.
+// toggle; \par, \line, \tab, \'hh (in the current font's code page; in a
+// tag, the document's) and \u become their characters. The result is UTF-8.
 #pragma once
 
 #include <cstddef>

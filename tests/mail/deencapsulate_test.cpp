@@ -61,6 +61,12 @@ const Case HtmlCases[] = {
     {"par line tab", "{\\*\\htmltag <pre>}a\\tab b\\line c\\par d{\\*\\htmltag </pre>}", "<pre>a\tb\r\nc\r\nd</pre>"},
     {"par inside a tag", "{\\*\\htmltag1 \\par }{\\*\\htmltag <br>}", "\r\n<br>"},
     {"hex in the font's code page", "caf\\'e9 {\\f1 \\'cf\\'f0\\'e8}", "caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8"},
+    {"hex in a tag in the document's code page", "{\\f1 {\\*\\htmltag <p title=\"\\'e9\">}\\'e9}",
+     "<p title=\"\xC3\xA9\">\xD0\xB9"},
+    {"hex in a tag after a symbol font", "{\\f2 {\\*\\htmltag <p title=\"\\'b7\">}\\'b7}",
+     "<p title=\"\xC2\xB7\">\xE2\x80\xA2"},
+    {"font chosen in a tag stays out of it", "{\\*\\htmltag <i title=\"\\f1 \\'e9\">}\\'e9",
+     "<i title=\"\xC3\xA9\">\xC3\xA9"},
     {"double-byte pair over two escapes", "{\\f3 \\'82\\'a0}", "\xE3\x81\x82"},
     {"plain goes back to the default font", "{\\f1 \\'e9\\plain \\'e9}", "\xD0\xB9\xC3\xA9"},
     {"symbol font", "{\\f2 \\'b7}", "\xE2\x80\xA2"},
@@ -79,6 +85,10 @@ const Case HtmlCases[] = {
      "<img src=\"cid:a\">"},
     {"twin only with the same parameter", "{\\*\\mhtmltag84 <a>}{\\*\\htmltag92 <b>}", "<a><b>"},
     {"tag split across groups", "{\\*\\htmltag <a hr}{\\*\\htmltag ef=\"http://x\">}", "<a href=\"http://x\">"},
+    {"hyphens in text and in a tag", "a\\_b\\-c{\\*\\htmltag d\\_e}",
+     "a\xE2\x80\x91"
+     "bcd\xC2\xAD"
+     "e"},
     {"special characters", "\\~\\lquote x\\rquote \\endash \\emdash \\bullet ",
      "\xC2\xA0\xE2\x80\x98x\xE2\x80\x99\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA2"},
     {"destinations skipped", "{\\*\\generator Riched20;}{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}x", "x"},
