@@ -223,10 +223,7 @@ bool DigitAt(int c) { return c >= 0 && rtf::IsDigit(static_cast<unsigned char>(c
 // A control word read straight from the reader's buffer.
 struct BufferedWord {
     NameKey key;
-    bool negative;
-    bool hasParameter;
-    std::uint32_t value;
-    const unsigned char* next; // where the byte loop goes on
+    rtf::WordTail tail; // its next is where the byte loop goes on
 };
 
 #if defined(QRVL_SSE2) && (defined(__x86_64__) || defined(_M_X64))
@@ -264,22 +261,7 @@ bool ScanBufferedWord(const rtf::Reader& in, BufferedWord& w) {
         if (length == 0 || p == end || length > MaxKeywordLetters) return false;
         w.key = KeyOf(std::string_view(reinterpret_cast<const char*>(in.cur), length));
     }
-    w.negative = *p == '-';
-    if (w.negative && ++p == end) return false;
-    w.hasParameter = rtf::IsDigit(*p);
-    w.value = 0;
-    if (w.hasParameter) {
-        // Every digit counts, in 32-bit arithmetic that wraps.
-        std::uint32_t value = 0;
-        do {
-            value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-            ++p;
-        } while (p < end && rtf::IsDigit(*p));
-        if (p == end) return false;
-        w.value = value;
-    }
-    w.next = *p == ' ' ? p + 1 : p;
-    return true;
+    return rtf::ScanWordTail(p, end, w.tail);
 }
 
 } // namespace
@@ -288,9 +270,10 @@ const KeywordEntry* FindKeyword(std::string_view keyword) { return FindByKey(Key
 
 ConvertStatus ParseControlWord(rtf::Reader& in) {
     if (BufferedWord w; ScanBufferedWord(in, w)) {
-        in.cur = w.next;
-        std::int32_t parameter = w.hasParameter ? TakeParameter(w.value, w.negative) : 0;
-        return TranslateByKey(w.key, parameter, w.hasParameter);
+        in.cur = w.tail.next;
+        bool hasParameter = w.tail.digitCount != 0;
+        std::int32_t parameter = hasParameter ? TakeParameter(w.tail.magnitude, w.tail.negative) : 0;
+        return TranslateByKey(w.key, parameter, hasParameter);
     }
     int c = rtf::ReadByte(in);
     if (c < 0) return ConvertStatus::EndOfFile;

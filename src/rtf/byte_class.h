@@ -194,4 +194,34 @@ inline const unsigned char* SkipLetters(const unsigned char* p, const unsigned c
     return p;
 }
 
+// What follows a control word's letters: an optional '-', the digits (every
+// one counts, in 32-bit arithmetic that wraps) and the blank that ends the
+// word and belongs to it.
+struct WordTail {
+    bool negative;
+    std::uint32_t digitCount;
+    std::uint32_t magnitude;
+    const unsigned char* next; // the first byte after the word
+};
+
+// Reads the tail at p (before end) when the byte after its digits lies
+// before end too, so that the word is known to be whole; false when not.
+QRVL_ALWAYS_INLINE bool ScanWordTail(const unsigned char* p, const unsigned char* end, WordTail& w) {
+    w.negative = *p == '-';
+    if (w.negative && ++p == end) return false;
+    const unsigned char* digits = p;
+    std::uint32_t value = 0;
+    if (IsDigit(*p)) {
+        do {
+            value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+            ++p;
+        } while (p < end && IsDigit(*p));
+        if (p == end) return false;
+    }
+    w.digitCount = static_cast<std::uint32_t>(p - digits);
+    w.magnitude = value;
+    w.next = *p == ' ' ? p + 1 : p;
+    return true;
+}
+
 } // namespace qrvl::rtf

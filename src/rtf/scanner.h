@@ -162,28 +162,16 @@ inline TokenKind ReadControl(Scanner& sc) {
             // The name, zero-padded, in two stores.
             _mm_store_si128(reinterpret_cast<__m128i*>(sc.name), FirstBytes(v, length));
             _mm_store_si128(reinterpret_cast<__m128i*>(sc.name + 16), _mm_setzero_si128());
-            q += length;
-            bool negative = *q == '-';
-            if (negative) ++q;
-            const unsigned char* digits = q;
-            std::uint32_t value = 0;
-            while (q < end && IsDigit(*q)) {
-                value = value * 10u + static_cast<std::uint32_t>(*q - '0');
-                ++q;
-            }
             // The byte after the word must be in the block too.
-            if (q < end) {
-                auto count = static_cast<std::uint32_t>(q - digits);
+            if (WordTail tail; ScanWordTail(q + length, end, tail)) {
                 t.nameLength = static_cast<std::uint8_t>(length);
                 t.nameCut = false;
-                t.negative = negative;
-                t.hasParameter = count != 0;
-                t.digitCount = count;
-                t.magnitude = value;
-                t.parameter = static_cast<std::int32_t>(negative ? 0u - value : value);
-                // One blank ends the word and belongs to it.
-                if (*q == ' ') ++q;
-                in.cur = q;
+                t.negative = tail.negative;
+                t.hasParameter = tail.digitCount != 0;
+                t.digitCount = tail.digitCount;
+                t.magnitude = tail.magnitude;
+                t.parameter = static_cast<std::int32_t>(tail.negative ? 0u - tail.magnitude : tail.magnitude);
+                in.cur = tail.next;
                 return Emit(t, TokenKind::ControlWord);
             }
         }
