@@ -8,9 +8,6 @@
 
 namespace qrvl::metafile {
 
-// The most records one metafile may hold; past it the rest is not drawn.
-inline constexpr std::size_t RecordLimit = 1u << 22;
-
 struct Bytes {
     const unsigned char* p;
     std::size_t size;

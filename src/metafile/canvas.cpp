@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "metafile/xml_out.h"
 
@@ -160,6 +161,27 @@ void NoteDrawing(Canvas& canvas) {
     canvas.haveFrame = canvas.frame[2] > canvas.frame[0] && canvas.frame[3] > canvas.frame[1];
 }
 
+// The viewport's extent now: a WMF that has set none has its first window's.
+Point ViewportExt(const Canvas& canvas) {
+    const DeviceContext& dc = canvas.dc;
+    if (canvas.flavor == Flavor::Wmf && !dc.viewportExtSet && canvas.firstWindowExtSet) return canvas.firstWindowExt;
+    return dc.viewportExt;
+}
+
+// An extent may be neither zero nor endless; one that is leaves the canvas
+// incomplete.
+bool UsableExtent(Canvas& canvas, Point ext) {
+    if (ext.x != 0 && ext.y != 0 && std::isfinite(ext.x) && std::isfinite(ext.y)) return true;
+    canvas.complete = false;
+    return false;
+}
+
+// An extent scaled; a zero denominator gives one that is not usable.
+Point Scaled(Point ext, double xNum, double xDenom, double yNum, double yDenom) {
+    if (xDenom == 0 || yDenom == 0) return {0, 0};
+    return {ext.x * xNum / xDenom, ext.y * yNum / yDenom};
+}
+
 bool PenVisible(const Pen& pen) { return (pen.style & 0x0F) != 5; }
 
 void AppendStroke(Canvas& canvas, std::string& out, const Matrix& m) {
@@ -234,6 +256,16 @@ void AppendFill(Canvas& canvas, std::string& out) {
     out += canvas.dc.polyFillMode == 2 ? " fill-rule=\"nonzero\"" : " fill-rule=\"evenodd\"";
 }
 
+// Starts a path element in the body: its data, then the caller's attributes.
+std::string& OpenPath(Canvas& canvas, const Shape& shape) {
+    NoteDrawing(canvas);
+    std::string& out = canvas.body;
+    out += "<path d=\"";
+    out += shape.d;
+    out += '"';
+    return out;
+}
+
 // Writes a shape, or adds it to the open path bracket.
 void Finish(Canvas& canvas, Shape& shape, bool fill, bool stroke) {
     if (shape.empty) return;
@@ -245,11 +277,7 @@ void Finish(Canvas& canvas, Shape& shape, bool fill, bool stroke) {
     if (fill && canvas.dc.brush.style == 1) fill = false;
     if (stroke && !PenVisible(canvas.dc.pen)) stroke = false;
     if (!fill && !stroke) return;
-    NoteDrawing(canvas);
-    std::string& out = canvas.body;
-    out += "<path d=\"";
-    out += shape.d;
-    out += '"';
+    std::string& out = OpenPath(canvas, shape);
     if (fill) {
         AppendFill(canvas, out);
     } else {
@@ -264,6 +292,18 @@ void Finish(Canvas& canvas, Shape& shape, bool fill, bool stroke) {
 Shape NewShape(const Canvas& canvas) {
     Shape shape;
     shape.m = CurrentMatrix(canvas);
+    return shape;
+}
+
+// A rectangle's closed outline, its corners put in order.
+Shape RectangleShape(Canvas& canvas, double left, double top, double right, double bottom) {
+    Normalize(left, top, right, bottom);
+    Shape shape = NewShape(canvas);
+    Move(canvas, shape, {left, top});
+    Line(canvas, shape, {right, top});
+    Line(canvas, shape, {right, bottom});
+    Line(canvas, shape, {left, bottom});
+    Close(shape);
     return shape;
 }
 
@@ -290,11 +330,9 @@ Matrix Multiply(const Matrix& after, const Matrix& first) {
 
 Matrix CurrentMatrix(const Canvas& canvas) {
     const DeviceContext& dc = canvas.dc;
-    Point viewportOrg = dc.viewportOrg, viewportExt = dc.viewportExt;
-    if (canvas.flavor == Flavor::Wmf) {
-        if (!dc.viewportOrgSet && canvas.firstWindowOrgSet) viewportOrg = canvas.firstWindowOrg;
-        if (!dc.viewportExtSet && canvas.firstWindowExtSet) viewportExt = canvas.firstWindowExt;
-    }
+    Point viewportOrg = dc.viewportOrg, viewportExt = ViewportExt(canvas);
+    if (canvas.flavor == Flavor::Wmf && !dc.viewportOrgSet && canvas.firstWindowOrgSet)
+        viewportOrg = canvas.firstWindowOrg;
     double sx = 1, sy = 1;
     if (dc.mapMode == static_cast<int>(MapMode::Isotropic) || dc.mapMode == static_cast<int>(MapMode::Anisotropic)) {
         sx = viewportExt.x / dc.windowExt.x;
@@ -390,13 +428,7 @@ void MoveTo(Canvas& canvas, Point point) {
 void LineTo(Canvas& canvas, Point point) { DrawPolylineTo(canvas, std::vector<Point>{point}); }
 
 void DrawRectangle(Canvas& canvas, double left, double top, double right, double bottom) {
-    Normalize(left, top, right, bottom);
-    Shape shape = NewShape(canvas);
-    Move(canvas, shape, {left, top});
-    Line(canvas, shape, {right, top});
-    Line(canvas, shape, {right, bottom});
-    Line(canvas, shape, {left, bottom});
-    Close(shape);
+    Shape shape = RectangleShape(canvas, left, top, right, bottom);
     Finish(canvas, shape, true, true);
 }
 
@@ -453,18 +485,7 @@ void FillRectangle(Canvas& canvas, double left, double top, double right, double
                    std::uint32_t color) {
     if (canvas.inPath) return;
     if (brush && canvas.dc.brush.style == 1) return;
-    Normalize(left, top, right, bottom);
-    Shape shape = NewShape(canvas);
-    Move(canvas, shape, {left, top});
-    Line(canvas, shape, {right, top});
-    Line(canvas, shape, {right, bottom});
-    Line(canvas, shape, {left, bottom});
-    Close(shape);
-    NoteDrawing(canvas);
-    std::string& out = canvas.body;
-    out += "<path d=\"";
-    out += shape.d;
-    out += '"';
+    std::string& out = OpenPath(canvas, RectangleShape(canvas, left, top, right, bottom));
     if (brush) {
         AppendFill(canvas, out);
     } else {
@@ -673,6 +694,14 @@ void DrawPath(Canvas& canvas, bool fill, bool stroke) {
     Finish(canvas, shape, fill, stroke);
 }
 
+void SetMapMode(Canvas& canvas, std::uint32_t mode) {
+    if (mode < 1 || mode > 8) {
+        canvas.complete = false;
+        return;
+    }
+    canvas.dc.mapMode = static_cast<int>(mode);
+}
+
 void SetWindowOrg(Canvas& canvas, Point org) {
     canvas.dc.windowOrg = org;
     if (!canvas.firstWindowOrgSet) {
@@ -681,14 +710,13 @@ void SetWindowOrg(Canvas& canvas, Point org) {
     }
 }
 
-bool SetWindowExt(Canvas& canvas, Point ext) {
-    if (ext.x == 0 || ext.y == 0 || !std::isfinite(ext.x) || !std::isfinite(ext.y)) return false;
+void SetWindowExt(Canvas& canvas, Point ext) {
+    if (!UsableExtent(canvas, ext)) return;
     canvas.dc.windowExt = ext;
     if (!canvas.firstWindowExtSet) {
         canvas.firstWindowExtSet = true;
         canvas.firstWindowExt = ext;
     }
-    return true;
 }
 
 void SetViewportOrg(Canvas& canvas, Point org) {
@@ -696,31 +724,69 @@ void SetViewportOrg(Canvas& canvas, Point org) {
     canvas.dc.viewportOrgSet = true;
 }
 
-bool SetViewportExt(Canvas& canvas, Point ext) {
-    if (ext.x == 0 || ext.y == 0 || !std::isfinite(ext.x) || !std::isfinite(ext.y)) return false;
+void SetViewportExt(Canvas& canvas, Point ext) {
+    if (!UsableExtent(canvas, ext)) return;
     canvas.dc.viewportExt = ext;
     canvas.dc.viewportExtSet = true;
-    return true;
 }
 
-bool AddObject(Canvas& canvas, const GdiObject& object) {
+void ScaleWindowExt(Canvas& canvas, double xNum, double xDenom, double yNum, double yDenom) {
+    const Point ext = canvas.dc.windowExt;
+    SetWindowExt(canvas, Scaled(ext, xNum, xDenom, yNum, yDenom));
+}
+
+void ScaleViewportExt(Canvas& canvas, double xNum, double xDenom, double yNum, double yDenom) {
+    const Point ext = ViewportExt(canvas);
+    SetViewportExt(canvas, Scaled(ext, xNum, xDenom, yNum, yDenom));
+}
+
+GdiObject PenObject(const Pen& pen) {
+    GdiObject object;
+    object.kind = ObjectKind::Pen;
+    object.pen = pen;
+    return object;
+}
+
+GdiObject BrushObject(const Brush& brush) {
+    GdiObject object;
+    object.kind = ObjectKind::Brush;
+    object.brush = brush;
+    return object;
+}
+
+GdiObject FontObject(Font font) {
+    GdiObject object;
+    object.kind = ObjectKind::Font;
+    object.font = std::move(font);
+    return object;
+}
+
+GdiObject OtherObject() {
+    GdiObject object;
+    object.kind = ObjectKind::Other;
+    return object;
+}
+
+void AddObject(Canvas& canvas, const GdiObject& object) {
     std::size_t i = canvas.firstFree;
     while (i < canvas.objects.size() && canvas.objects[i].kind != ObjectKind::Free) ++i;
     if (i >= canvas.objectLimit) {
         canvas.firstFree = i;
-        return false;
+        canvas.complete = false;
+        return;
     }
     if (i == canvas.objects.size()) canvas.objects.emplace_back();
     canvas.objects[i] = object;
     canvas.firstFree = i + 1;
-    return true;
 }
 
-bool PutObject(Canvas& canvas, std::size_t index, const GdiObject& object) {
-    if (index >= canvas.objectLimit) return false;
+void PutObject(Canvas& canvas, std::size_t index, const GdiObject& object) {
+    if (index >= canvas.objectLimit) {
+        canvas.complete = false;
+        return;
+    }
     if (index >= canvas.objects.size()) canvas.objects.resize(index + 1);
     canvas.objects[index] = object;
-    return true;
 }
 
 void SelectObject(Canvas& canvas, std::size_t index) {

@@ -102,7 +102,9 @@ struct Canvas {
     Point firstWindowOrg, firstWindowExt;
     // Device pixels per millimetre (the EMF's reference device).
     double pixelsPerMmX = 96 / 25.4, pixelsPerMmY = 96 / 25.4;
-    // CSS pixels per device unit, when the header gives the picture's size.
+    // The picture's size in CSS pixels and CSS pixels per device unit, when
+    // the header gives the size.
+    double cssWidth = 0, cssHeight = 0;
     double cssPerDevice = 0;
 
     // The clipping group open in the body, if any.
@@ -158,17 +160,32 @@ void CloseFigure(Canvas& canvas);
 void AbortPath(Canvas& canvas);
 void DrawPath(Canvas& canvas, bool fill, bool stroke);
 
-// The window and viewport.
+// The mapping mode, 1 (text) to 8 (anisotropic). Like the extents below,
+// a value that cannot be one changes nothing and leaves the canvas
+// incomplete.
+void SetMapMode(Canvas& canvas, std::uint32_t mode);
+
+// The window and viewport. An extent may not be zero or endless.
 void SetWindowOrg(Canvas& canvas, Point org);
-// The extents give false (and change nothing) for a zero or endless one.
-bool SetWindowExt(Canvas& canvas, Point ext);
+void SetWindowExt(Canvas& canvas, Point ext);
 void SetViewportOrg(Canvas& canvas, Point org);
-bool SetViewportExt(Canvas& canvas, Point ext);
+void SetViewportExt(Canvas& canvas, Point ext);
+// The extents scaled by xNum / xDenom and yNum / yDenom (neither
+// denominator zero).
+void ScaleWindowExt(Canvas& canvas, double xNum, double xDenom, double yNum, double yDenom);
+void ScaleViewportExt(Canvas& canvas, double xNum, double xDenom, double yNum, double yDenom);
+
+// Entries of the object table: a pen, a brush, a font, or an object that
+// selects nothing (a palette, a region).
+GdiObject PenObject(const Pen& pen);
+GdiObject BrushObject(const Brush& brush);
+GdiObject FontObject(Font font);
+GdiObject OtherObject();
 
 // The object table. AddObject takes the lowest free slot (WMF); PutObject a
-// given one (EMF). Both give false when the slot is out of the table.
-bool AddObject(Canvas& canvas, const GdiObject& object);
-bool PutObject(Canvas& canvas, std::size_t index, const GdiObject& object);
+// given one (EMF). A slot out of the table leaves the canvas incomplete.
+void AddObject(Canvas& canvas, const GdiObject& object);
+void PutObject(Canvas& canvas, std::size_t index, const GdiObject& object);
 void SelectObject(Canvas& canvas, std::size_t index);
 void DeleteObject(Canvas& canvas, std::size_t index);
 // The stock objects of an EMF (index without its high bit).

@@ -8,6 +8,8 @@
 
 #include "metafile/bytes.h"
 #include "metafile/dib.h"
+#include "metafile/raster_ops.h"
+#include "metafile/records.h"
 #include "metafile/xml_out.h"
 
 namespace qrvl::metafile {
@@ -112,15 +114,6 @@ enum : std::uint32_t {
     TransparentBlt = 116,
 };
 
-enum : std::uint32_t {
-    Blackness = 0x00000042,
-    Whiteness = 0x00FF0062,
-    PatCopy = 0x00F00021,
-    SrcCopy = 0x00CC0020,
-    SrcAnd = 0x008800C6,
-    SrcPaint = 0x00EE0086,
-};
-
 // Points of 32 bits (wide) or 16 bits each coordinate.
 bool ReadPoints(const Record& r, std::size_t at, std::uint64_t count, bool wide, std::vector<Point>& points) {
     std::size_t each = wide ? 8 : 4;
@@ -136,6 +129,12 @@ bool ReadPoints(const Record& r, std::size_t at, std::uint64_t count, bool wide,
         }
     }
     return true;
+}
+
+// The records of one list of points: PolyBezier to PolylineTo with points
+// of 32 bits, PolyBezier16 to PolylineTo16 with points of 16.
+bool IsPointList(std::uint32_t type) {
+    return (type >= PolyBezier && type <= PolylineTo) || (type >= PolyBezier16 && type <= PolylineTo16);
 }
 
 void Poly(Canvas& canvas, const Record& r, std::uint32_t type) {
@@ -173,25 +172,10 @@ void PolyPoly(Canvas& canvas, const Record& r, bool wide, bool closed) {
     DrawPolyPolygon(canvas, points, counts, closed);
 }
 
-void Blit(Canvas& canvas, std::uint32_t rop, double x, double y, double width, double height) {
-    switch (rop) {
-    case PatCopy: FillRectangle(canvas, x, y, x + width, y + height, true, 0); break;
-    case Whiteness: FillRectangle(canvas, x, y, x + width, y + height, false, 0xFFFFFF); break;
-    case Blackness: FillRectangle(canvas, x, y, x + width, y + height, false, 0); break;
-    default: canvas.complete = false; break;
-    }
-}
-
 // A bitmap given by offsets and sizes of its header and bits in the record.
 void Bitmap(Canvas& canvas, const Record& r, std::size_t fields, std::uint32_t usage, std::uint32_t rop, double x,
             double y, double width, double height) {
-    // A mask ORed onto white paper adds nothing; a picture ANDed onto it
-    // shows as it is (the usual pair that draws a transparent bitmap).
-    if (rop == SrcPaint) return;
-    if (rop != SrcCopy && rop != SrcAnd) {
-        canvas.complete = false;
-        return;
-    }
+    if (!BitmapShows(canvas, rop)) return;
     std::uint64_t offInfo = r.U32(fields), infoSize = r.U32(fields + 4);
     std::uint64_t offBits = r.U32(fields + 8), bitsSize = r.U32(fields + 12);
     DibInfo dib;
@@ -238,28 +222,9 @@ void Text(Canvas& canvas, const Record& r, bool wide) {
     DrawText(canvas, reference, escaped, advances);
 }
 
-void CreateFont(Canvas& canvas, const Record& r) {
-    GdiObject object;
-    object.kind = ObjectKind::Font;
-    Font& font = object.font;
-    font.height = r.S32(12);
-    font.escapement = r.S32(20);
-    font.weight = static_cast<int>(r.S32(28));
-    font.italic = r.U8(32) != 0;
-    font.underline = r.U8(33) != 0;
-    font.strikeOut = r.U8(34) != 0;
-    font.charset = static_cast<int>(r.U8(35));
-    font.family = static_cast<int>(r.U8(39));
-    for (std::size_t i = 0; i < 32 && 40 + 2 * i + 2 <= r.size; ++i) {
-        char32_t unit = r.U16(40 + 2 * i);
-        if (unit == 0) break;
-        AppendFaceCharacter(font.face, unit);
-    }
-    if (!PutObject(canvas, r.U32(8), object)) canvas.complete = false;
-}
-
 // The fewest bytes a record needs for the fields read from it.
 std::size_t MinimumSize(std::uint32_t type) {
+    if (IsPointList(type)) return 28;
     switch (type) {
     case SetWindowExtEx:
     case SetWindowOrgEx:
@@ -294,16 +259,6 @@ std::size_t MinimumSize(std::uint32_t type) {
     case CreatePen: return 28;
     case ExtCreatePen: return 52;
     case ExtCreateFontIndirectW: return 40;
-    case PolyBezier:
-    case Polygon:
-    case Polyline:
-    case PolyBezierTo:
-    case PolylineTo:
-    case PolyBezier16:
-    case Polygon16:
-    case Polyline16:
-    case PolyBezierTo16:
-    case PolylineTo16: return 28;
     case PolyPolyline:
     case PolyPolygon:
     case PolyPolyline16:
@@ -326,6 +281,10 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
     DeviceContext& dc = canvas.dc;
     if (r.size < MinimumSize(type)) {
         canvas.complete = false; // too short for its fields
+        return;
+    }
+    if (IsPointList(type)) {
+        Poly(canvas, r, type);
         return;
     }
     switch (type) {
@@ -356,36 +315,13 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
     case SetTextAlign: dc.textAlign = r.U32(8); break;
     case SetPolyFillMode: dc.polyFillMode = r.U32(8) == 2 ? 2 : 1; break;
     case SetArcDirection: dc.clockwise = r.U32(8) == 2; break;
-    case SetMapModeRecord: {
-        std::uint32_t mode = r.U32(8);
-        if (mode >= 1 && mode <= 8) {
-            dc.mapMode = static_cast<int>(mode);
-        } else {
-            canvas.complete = false;
-        }
-        break;
-    }
-    case SetWindowExtEx:
-        if (!SetWindowExt(canvas, r.At(8))) canvas.complete = false;
-        break;
+    case SetMapModeRecord: SetMapMode(canvas, r.U32(8)); break;
+    case SetWindowExtEx: SetWindowExt(canvas, r.At(8)); break;
     case SetWindowOrgEx: SetWindowOrg(canvas, r.At(8)); break;
-    case SetViewportExtEx:
-        if (!SetViewportExt(canvas, r.At(8))) canvas.complete = false;
-        break;
+    case SetViewportExtEx: SetViewportExt(canvas, r.At(8)); break;
     case SetViewportOrgEx: SetViewportOrg(canvas, r.At(8)); break;
-    case ScaleViewportExtEx:
-    case ScaleWindowExtEx: {
-        double xNum = r.S32(8), xDenom = r.S32(12), yNum = r.S32(16), yDenom = r.S32(20);
-        if (xDenom == 0 || yDenom == 0) {
-            canvas.complete = false;
-            break;
-        }
-        Point ext = type == ScaleWindowExtEx ? dc.windowExt : dc.viewportExt;
-        ext = {ext.x * xNum / xDenom, ext.y * yNum / yDenom};
-        if (!(type == ScaleWindowExtEx ? SetWindowExt(canvas, ext) : SetViewportExt(canvas, ext)))
-            canvas.complete = false;
-        break;
-    }
+    case ScaleViewportExtEx: ScaleViewportExt(canvas, r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case ScaleWindowExtEx: ScaleWindowExt(canvas, r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case SetWorldTransform: dc.world = {r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)}; break;
     case ModifyWorldTransform: {
         Matrix x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
@@ -399,16 +335,6 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
         break;
     }
 
-    case PolyBezier:
-    case Polygon:
-    case Polyline:
-    case PolyBezierTo:
-    case PolylineTo:
-    case PolyBezier16:
-    case Polygon16:
-    case Polyline16:
-    case PolyBezierTo16:
-    case PolylineTo16: Poly(canvas, r, type); break;
     case PolyPolyline: PolyPoly(canvas, r, true, false); break;
     case PolyPolygon: PolyPoly(canvas, r, true, true); break;
     case PolyPolyline16: PolyPoly(canvas, r, false, false); break;
@@ -454,43 +380,18 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
         break;
     }
     case DeleteObjectRecord: DeleteObject(canvas, r.U32(8)); break;
-    case CreatePen: {
-        GdiObject object;
-        object.kind = ObjectKind::Pen;
-        object.pen = {r.U32(12), std::fabs(r.S32(16)), r.U32(24)};
-        if (!PutObject(canvas, r.U32(8), object)) canvas.complete = false;
-        break;
-    }
+    case CreatePen: PutObject(canvas, r.U32(8), PenObject({r.U32(12), std::fabs(r.S32(16)), r.U32(24)})); break;
     case ExtCreatePen: {
-        GdiObject object;
-        object.kind = ObjectKind::Pen;
-        object.pen = {r.U32(28), static_cast<double>(r.U32(32)), r.U32(40)};
-        if (r.U32(36) == 1) object.pen.style = 5; // a pen of the null brush draws nothing
-        if (!PutObject(canvas, r.U32(8), object)) canvas.complete = false;
+        Pen pen{r.U32(28), static_cast<double>(r.U32(32)), r.U32(40)};
+        if (r.U32(36) == 1) pen.style = 5; // a pen of the null brush draws nothing
+        PutObject(canvas, r.U32(8), PenObject(pen));
         break;
     }
-    case CreateBrushIndirect: {
-        GdiObject object;
-        object.kind = ObjectKind::Brush;
-        object.brush = {r.U32(12), r.U32(16)};
-        if (!PutObject(canvas, r.U32(8), object)) canvas.complete = false;
-        break;
-    }
+    case CreateBrushIndirect: PutObject(canvas, r.U32(8), BrushObject({r.U32(12), r.U32(16)})); break;
     case CreateMonoBrush:
-    case CreateDibPatternBrushPt: {
-        GdiObject object;
-        object.kind = ObjectKind::Brush;
-        object.brush = {3, 0};
-        if (!PutObject(canvas, r.U32(8), object)) canvas.complete = false;
-        break;
-    }
-    case CreatePalette: {
-        GdiObject object;
-        object.kind = ObjectKind::Other;
-        if (!PutObject(canvas, r.U32(8), object)) canvas.complete = false;
-        break;
-    }
-    case ExtCreateFontIndirectW: CreateFont(canvas, r); break;
+    case CreateDibPatternBrushPt: PutObject(canvas, r.U32(8), BrushObject({3, 0})); break;
+    case CreatePalette: PutObject(canvas, r.U32(8), OtherObject()); break;
+    case ExtCreateFontIndirectW: PutObject(canvas, r.U32(8), FontObject(ReadLogFont(r, 12, true))); break;
 
     case IntersectClipRect: IntersectClip(canvas, r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case ExtSelectClipRgn: {
@@ -514,7 +415,7 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
         double x = r.S32(24), y = r.S32(28), width = r.S32(32), height = r.S32(36);
         if (r.U32(88) == 0) { // no source bitmap: a fill
             if (type == BitBlt) {
-                Blit(canvas, r.U32(40), x, y, width, height);
+                FillBlit(canvas, r.U32(40), x, y, width, height);
             } else {
                 canvas.complete = false;
             }
@@ -534,9 +435,14 @@ void Play(Canvas& canvas, const Record& r, std::uint32_t type) {
     }
 }
 
+// A record's type, then its size in bytes.
+constexpr RecordHead Records{8, 4, 1, 0, true, Eof};
+
+void PlayOne(Canvas& canvas, const Bytes& record, std::uint32_t type) { Play(canvas, Record{record}, type); }
+
 } // namespace
 
-bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size, EmfSize& picture) {
+bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size) {
     Record header{{data, size}};
     canvas.flavor = Flavor::Emf;
     if (size < 88 || header.U32(0) != Header || header.U32(40) != 0x464D4520u) return false;
@@ -558,9 +464,9 @@ bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size, EmfSiz
         canvas.frame[2] = right / 100 * canvas.pixelsPerMmX;
         canvas.frame[3] = bottom / 100 * canvas.pixelsPerMmY;
         canvas.haveFrame = true;
-        picture.width = (right - left) / 100 * 96 / 25.4;
-        picture.height = (bottom - top) / 100 * 96 / 25.4;
-        canvas.cssPerDevice = picture.width / (canvas.frame[2] - canvas.frame[0]);
+        canvas.cssWidth = (right - left) / 100 * 96 / 25.4;
+        canvas.cssHeight = (bottom - top) / 100 * 96 / 25.4;
+        canvas.cssPerDevice = canvas.cssWidth / (canvas.frame[2] - canvas.frame[0]);
     } else if (double bl = header.S32(8), bt = header.S32(12), br = header.S32(16), bb = header.S32(20);
                br >= bl && bb >= bt) {
         // The bounds, inclusive, in device units.
@@ -571,29 +477,7 @@ bool PlayEmf(Canvas& canvas, const unsigned char* data, std::size_t size, EmfSiz
         canvas.haveFrame = true;
     }
 
-    std::size_t at = static_cast<std::size_t>(headerSize);
-    for (std::size_t records = 0; at < size; ++records) {
-        if (records == RecordLimit || Full(canvas) || size - at < 8) {
-            canvas.complete = false;
-            break;
-        }
-        std::uint32_t type = header.U32(at);
-        std::uint64_t bytes = header.U32(at + 4);
-        if (bytes < 8 || bytes > size - at) {
-            canvas.complete = false; // a record that says it is longer than the file
-            break;
-        }
-        if (type == Eof) return true;
-        BodyMark before = MarkBody(canvas);
-        Play(canvas, Record{{data + at, static_cast<std::size_t>(bytes)}}, type);
-        if (Full(canvas)) {
-            ResetBody(canvas, before);
-            canvas.complete = false;
-            break;
-        }
-        at += static_cast<std::size_t>(bytes);
-    }
-    canvas.complete = false; // no end-of-file record
+    PlayRecords(canvas, header, static_cast<std::size_t>(headerSize), Records, PlayOne);
     return true;
 }
 

@@ -27,19 +27,9 @@ SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, 
     if (data == nullptr) size = 0;
     Canvas canvas;
     canvas.limit = BodyLimit;
-    bool known;
-    double width = 0, height = 0;
-    if (format == Format::Wmf) {
-        WmfSize picture;
-        known = PlayWmf(canvas, data, size, picture);
-        width = picture.width, height = picture.height;
-    } else {
-        EmfSize picture;
-        known = PlayEmf(canvas, data, size, picture);
-        width = picture.width, height = picture.height;
-    }
-    result.width = Sane(width);
-    result.height = Sane(height);
+    const bool known = format == Format::Wmf ? PlayWmf(canvas, data, size) : PlayEmf(canvas, data, size);
+    result.width = Sane(canvas.cssWidth);
+    result.height = Sane(canvas.cssHeight);
     if (result.width == 0 || result.height == 0) result.width = result.height = 0;
     if (!known || !canvas.drawn) {
         result.complete = known && canvas.complete;

@@ -1,11 +1,14 @@
 #include "metafile/wmf.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "metafile/bytes.h"
 #include "metafile/dib.h"
+#include "metafile/raster_ops.h"
+#include "metafile/records.h"
 #include "metafile/xml_out.h"
 
 namespace qrvl::metafile {
@@ -22,7 +25,7 @@ enum : unsigned {
     Eof = 0x0000,
     SetBkColor = 0x0201,
     SetBkMode = 0x0102,
-    SetMapMode = 0x0103,
+    SetMapModeRecord = 0x0103,
     SetRop2 = 0x0104,
     SetRelAbs = 0x0105,
     SetPolyFillMode = 0x0106,
@@ -35,9 +38,9 @@ enum : unsigned {
     SetViewportOrgRecord = 0x020D,
     SetViewportExtRecord = 0x020E,
     OffsetWindowOrg = 0x020F,
-    ScaleWindowExt = 0x0410,
+    ScaleWindowExtRecord = 0x0410,
     OffsetViewportOrg = 0x0211,
-    ScaleViewportExt = 0x0412,
+    ScaleViewportExtRecord = 0x0412,
     LineToRecord = 0x0213,
     MoveToRecord = 0x0214,
     ArcRecord = 0x0817,
@@ -81,16 +84,6 @@ enum : unsigned {
     CreateRegion = 0x06FF,
 };
 
-// Raster operations that draw without a source bitmap.
-enum : std::uint32_t {
-    Blackness = 0x00000042,
-    Whiteness = 0x00FF0062,
-    PatCopy = 0x00F00021,
-    SrcCopy = 0x00CC0020,
-    SrcAnd = 0x008800C6,
-    SrcPaint = 0x00EE0086,
-};
-
 std::vector<Point> ReadPoints(const Record& r, std::size_t at, std::size_t count) {
     std::vector<Point> points(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -100,25 +93,12 @@ std::vector<Point> ReadPoints(const Record& r, std::size_t at, std::size_t count
     return points;
 }
 
-// A rectangle filled without a source bitmap (PatBlt, a blit without one).
-void Blit(Canvas& canvas, std::uint32_t rop, double x, double y, double width, double height) {
-    switch (rop) {
-    case PatCopy: FillRectangle(canvas, x, y, x + width, y + height, true, 0); break;
-    case Whiteness: FillRectangle(canvas, x, y, x + width, y + height, false, 0xFFFFFF); break;
-    case Blackness: FillRectangle(canvas, x, y, x + width, y + height, false, 0); break;
-    default: canvas.complete = false; break;
-    }
-}
-
 // A bitmap record's packed bitmap at offset `at`.
 void Bitmap(Canvas& canvas, const Record& r, std::size_t at, std::uint32_t rop, unsigned usage, double x, double y,
             double width, double height) {
-    // A transparent bitmap is often drawn as a mask ORed onto the page,
-    // then the picture ANDed: on white paper the mask adds nothing and the
-    // picture shows as it is.
-    if (rop == SrcPaint) return;
+    if (!BitmapShows(canvas, rop)) return;
     DibInfo dib;
-    if (usage != 0 || (rop != SrcCopy && rop != SrcAnd) || at >= r.size || !ReadPackedDib(r.p + at, r.size - at, dib)) {
+    if (usage != 0 || at >= r.size || !ReadPackedDib(r.p + at, r.size - at, dib)) {
         canvas.complete = false;
         return;
     }
@@ -138,31 +118,6 @@ void Text(Canvas& canvas, const Record& r, double x, double y, std::size_t at, s
         for (std::size_t i = 0; i < length; ++i) advances[i] = static_cast<std::int16_t>(r.U16(dxAt + 2 * i));
     }
     DrawText(canvas, {x, y}, escaped, advances);
-}
-
-void CreateFont(Canvas& canvas, const Record& r) {
-    GdiObject object;
-    object.kind = ObjectKind::Font;
-    Font& font = object.font;
-    font.height = r.Param(0);
-    font.escapement = r.Param(2);
-    font.weight = static_cast<std::int16_t>(r.U16(14));
-    font.italic = r.U8(16) != 0;
-    font.underline = r.U8(17) != 0;
-    font.strikeOut = r.U8(18) != 0;
-    font.charset = static_cast<int>(r.U8(19));
-    font.family = static_cast<int>(r.U8(23));
-    // The face name, in the font's charset; read as ANSI.
-    for (std::size_t i = 24; i < r.size && i < 24 + 32 && r.p[i] != 0; ++i)
-        AppendFaceCharacter(font.face, Cp1252(r.p[i]));
-    if (!AddObject(canvas, object)) canvas.complete = false;
-}
-
-void AddOther(Canvas& canvas, ObjectKind kind, std::uint32_t brushStyle) {
-    GdiObject object;
-    object.kind = kind;
-    object.brush.style = brushStyle;
-    if (!AddObject(canvas, object)) canvas.complete = false;
 }
 
 // The fewest parameter words a record needs. Records of a fixed size say
@@ -192,7 +147,7 @@ std::size_t MinimumWords(unsigned function) {
     }
 }
 
-void Play(Canvas& canvas, const Record& r, unsigned function) {
+void Play(Canvas& canvas, const Record& r, std::uint32_t function) {
     DeviceContext& dc = canvas.dc;
     if (r.size < 6 + 2 * MinimumWords(function)) {
         canvas.complete = false; // too short for its fields
@@ -219,45 +174,19 @@ void Play(Canvas& canvas, const Record& r, unsigned function) {
     case SetTextColor: dc.textColor = r.U32(6); break;
     case SetTextAlign: dc.textAlign = r.U16(6); break;
     case SetPolyFillMode: dc.polyFillMode = r.U16(6) == 2 ? 2 : 1; break;
-    case SetMapMode: {
-        unsigned mode = r.U16(6);
-        if (mode >= 1 && mode <= 8) {
-            dc.mapMode = static_cast<int>(mode);
-        } else {
-            canvas.complete = false;
-        }
-        break;
-    }
+    case SetMapModeRecord: SetMapMode(canvas, r.U16(6)); break;
     case SetWindowOrgRecord: SetWindowOrg(canvas, {r.Param(1), r.Param(0)}); break;
-    case SetWindowExtRecord:
-        if (!SetWindowExt(canvas, {r.Param(1), r.Param(0)})) canvas.complete = false;
-        break;
+    case SetWindowExtRecord: SetWindowExt(canvas, {r.Param(1), r.Param(0)}); break;
     case SetViewportOrgRecord: SetViewportOrg(canvas, {r.Param(1), r.Param(0)}); break;
-    case SetViewportExtRecord:
-        if (!SetViewportExt(canvas, {r.Param(1), r.Param(0)})) canvas.complete = false;
-        break;
+    case SetViewportExtRecord: SetViewportExt(canvas, {r.Param(1), r.Param(0)}); break;
     case OffsetWindowOrg: SetWindowOrg(canvas, {dc.windowOrg.x + r.Param(1), dc.windowOrg.y + r.Param(0)}); break;
     case OffsetViewportOrg: {
         Point org = dc.viewportOrgSet ? dc.viewportOrg : canvas.firstWindowOrg;
         SetViewportOrg(canvas, {org.x + r.Param(1), org.y + r.Param(0)});
         break;
     }
-    case ScaleWindowExt:
-    case ScaleViewportExt: {
-        double yDenom = r.Param(0), yNum = r.Param(1), xDenom = r.Param(2), xNum = r.Param(3);
-        if (xDenom == 0 || yDenom == 0) {
-            canvas.complete = false;
-            break;
-        }
-        if (function == ScaleWindowExt) {
-            if (!SetWindowExt(canvas, {dc.windowExt.x * xNum / xDenom, dc.windowExt.y * yNum / yDenom}))
-                canvas.complete = false;
-        } else {
-            Point ext = dc.viewportExtSet || !canvas.firstWindowExtSet ? dc.viewportExt : canvas.firstWindowExt;
-            if (!SetViewportExt(canvas, {ext.x * xNum / xDenom, ext.y * yNum / yDenom})) canvas.complete = false;
-        }
-        break;
-    }
+    case ScaleWindowExtRecord: ScaleWindowExt(canvas, r.Param(3), r.Param(2), r.Param(1), r.Param(0)); break;
+    case ScaleViewportExtRecord: ScaleViewportExt(canvas, r.Param(3), r.Param(2), r.Param(1), r.Param(0)); break;
 
     case MoveToRecord: MoveTo(canvas, {r.Param(1), r.Param(0)}); break;
     case LineToRecord: LineTo(canvas, {r.Param(1), r.Param(0)}); break;
@@ -311,7 +240,7 @@ void Play(Canvas& canvas, const Record& r, unsigned function) {
         FillRectangle(canvas, x, y, x + 1, y + 1, false, r.U32(6));
         break;
     }
-    case PatBlt: Blit(canvas, r.U32(6), r.Param(5), r.Param(4), r.Param(3), r.Param(2)); break;
+    case PatBlt: FillBlit(canvas, r.U32(6), r.Param(5), r.Param(4), r.Param(3), r.Param(2)); break;
 
     case TextOut: {
         std::size_t length = r.U16(6);
@@ -350,41 +279,25 @@ void Play(Canvas& canvas, const Record& r, unsigned function) {
     case RestoreDcRecord: RestoreDc(canvas, static_cast<std::int16_t>(r.U16(6))); break;
     case SelectObjectRecord: SelectObject(canvas, r.U16(6)); break;
     case DeleteObjectRecord: DeleteObject(canvas, r.U16(6)); break;
-    case CreatePenIndirect: {
-        GdiObject object;
-        object.kind = ObjectKind::Pen;
-        object.pen.style = r.U16(6);
-        object.pen.width = static_cast<std::int16_t>(r.U16(8));
-        if (object.pen.width < 0) object.pen.width = -object.pen.width;
-        object.pen.color = r.U32(12);
-        if (!AddObject(canvas, object)) canvas.complete = false;
-        break;
-    }
-    case CreateBrushIndirect: {
-        GdiObject object;
-        object.kind = ObjectKind::Brush;
-        object.brush.style = r.U16(6);
-        object.brush.color = r.U32(8);
-        if (!AddObject(canvas, object)) canvas.complete = false;
-        break;
-    }
-    case CreateFontIndirect: CreateFont(canvas, r); break;
+    case CreatePenIndirect: AddObject(canvas, PenObject({r.U16(6), std::fabs(r.Param(1)), r.U32(12)})); break;
+    case CreateBrushIndirect: AddObject(canvas, BrushObject({r.U16(6), r.U32(8)})); break;
+    case CreateFontIndirect: AddObject(canvas, FontObject(ReadLogFont(r, 6, false))); break;
     case CreatePalette:
-    case CreateRegion: AddOther(canvas, ObjectKind::Other, 0); break;
+    case CreateRegion: AddObject(canvas, OtherObject()); break;
     case CreatePatternBrush:
-    case DibCreatePatternBrush: AddOther(canvas, ObjectKind::Brush, 3); break;
+    case DibCreatePatternBrush: AddObject(canvas, BrushObject({3, 0xFFFFFF})); break;
 
     case StretchDib: Bitmap(canvas, r, 28, r.U32(6), r.U16(10), r.Param(10), r.Param(9), r.Param(8), r.Param(7)); break;
     case DibStretchBlt:
         if (r.size / 2 == (function >> 8) + 3) { // no bitmap: a fill
-            Blit(canvas, r.U32(6), r.Param(9), r.Param(8), r.Param(7), r.Param(6));
+            FillBlit(canvas, r.U32(6), r.Param(9), r.Param(8), r.Param(7), r.Param(6));
         } else {
             Bitmap(canvas, r, 26, r.U32(6), 0, r.Param(9), r.Param(8), r.Param(7), r.Param(6));
         }
         break;
     case DibBitBlt:
         if (r.size / 2 == (function >> 8) + 3) {
-            Blit(canvas, r.U32(6), r.Param(8), r.Param(7), r.Param(6), r.Param(5));
+            FillBlit(canvas, r.U32(6), r.Param(8), r.Param(7), r.Param(6), r.Param(5));
         } else {
             Bitmap(canvas, r, 22, r.U32(6), 0, r.Param(7), r.Param(6), r.Param(5), r.Param(4));
         }
@@ -395,9 +308,14 @@ void Play(Canvas& canvas, const Record& r, unsigned function) {
     }
 }
 
+// A record's size counts 16-bit words; its function follows.
+constexpr RecordHead Records{6, 0, 2, 4, false, Eof};
+
+void PlayOne(Canvas& canvas, const Bytes& record, std::uint32_t function) { Play(canvas, Record{record}, function); }
+
 } // namespace
 
-bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size, WmfSize& picture) {
+bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size) {
     Record whole{{data, size}};
     std::size_t at = 0;
     canvas.flavor = Flavor::Wmf;
@@ -414,8 +332,8 @@ bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size, WmfSiz
             canvas.logicalFrame[2] = right;
             canvas.logicalFrame[3] = bottom;
             canvas.haveLogicalFrame = true;
-            picture.width = (right > left ? right - left : left - right) * 96 / inch;
-            picture.height = (bottom > top ? bottom - top : top - bottom) * 96 / inch;
+            canvas.cssWidth = (right > left ? right - left : left - right) * 96 / inch;
+            canvas.cssHeight = (bottom > top ? bottom - top : top - bottom) * 96 / inch;
             canvas.cssPerDevice = 96 / inch;
         }
         at = 22;
@@ -424,34 +342,7 @@ bool PlayWmf(Canvas& canvas, const unsigned char* data, std::size_t size, WmfSiz
     unsigned type = whole.U16(at), headerWords = whole.U16(at + 2);
     if ((type != 1 && type != 2) || headerWords != 9) return false;
     canvas.objectLimit = whole.U16(at + 10);
-    at += 18;
-
-    for (std::size_t records = 0; at < size; ++records) {
-        if (records == RecordLimit || Full(canvas)) {
-            canvas.complete = false;
-            break;
-        }
-        if (size - at < 6) {
-            canvas.complete = false;
-            break;
-        }
-        std::uint64_t bytes = static_cast<std::uint64_t>(whole.U32(at)) * 2;
-        unsigned function = whole.U16(at + 4);
-        if (bytes < 6 || bytes > size - at) {
-            canvas.complete = false; // a record that says it is longer than the file
-            break;
-        }
-        if (function == Eof) return true;
-        BodyMark before = MarkBody(canvas);
-        Play(canvas, Record{{data + at, static_cast<std::size_t>(bytes)}}, function);
-        if (Full(canvas)) {
-            ResetBody(canvas, before); // the element that went over the limit goes
-            canvas.complete = false;
-            break;
-        }
-        at += static_cast<std::size_t>(bytes);
-    }
-    canvas.complete = false; // no end-of-file record
+    PlayRecords(canvas, whole, at + 18, Records, PlayOne);
     return true;
 }
 
