@@ -9,13 +9,6 @@ namespace {
 
 HtmlWriter& Self(void* user) { return *static_cast<HtmlWriter*>(user); }
 
-// The buffer the next markup belongs in: a note's, a header's, or the page.
-std::string& Target(HtmlWriter& w) {
-    if (w.noteDepth > 0) return w.note;
-    if (w.asideDepth > 0) return w.aside;
-    return w.out->pending;
-}
-
 void AppendMeta(std::string& out, const char* name, std::string_view content) {
     if (content.empty()) return;
     out += "<meta name=\"";
@@ -70,11 +63,9 @@ void WriteNotes(HtmlWriter& w) {
 
 void LeaveDocument(void* user) {
     HtmlWriter& w = Self(user);
-    std::string& out = w.out->pending;
-    out += w.aside;
-    w.aside.clear();
+    WriteAside(w);
     WriteNotes(w);
-    if (!w.fragment) out += "</body>\n</html>\n";
+    if (!w.fragment) w.out->pending += "</body>\n</html>\n";
     OutputFlush(*w.out);
 }
 
@@ -111,14 +102,7 @@ void AppendColumns(std::string& out, std::string_view columns) {
 
 void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     HtmlWriter& w = Self(user);
-    switch (kind) {
-    case BlockKind::Note: ++w.noteDepth; break;
-    case BlockKind::Header:
-    case BlockKind::Footer: ++w.asideDepth; break;
-    default:
-        if (w.noteDepth == 0 && w.asideDepth == 0) ++w.mainDepth;
-        break;
-    }
+    EnterPart(w, kind);
     std::string& out = Target(w);
     switch (kind) {
     case BlockKind::Paragraph:
@@ -200,20 +184,7 @@ void LeaveBlock(void* user, BlockKind kind) {
     case BlockKind::Row: out += "</tr>\n"; break;
     case BlockKind::Cell: out += "</td>\n"; break;
     }
-    switch (kind) {
-    case BlockKind::Note: --w.noteDepth; break;
-    case BlockKind::Header:
-    case BlockKind::Footer: --w.asideDepth; break;
-    default:
-        if (w.noteDepth == 0 && w.asideDepth == 0) --w.mainDepth;
-        break;
-    }
-    // A header or footer kept while a paragraph was open follows that block.
-    if (w.mainDepth == 0 && w.asideDepth == 0 && !w.aside.empty()) {
-        w.out->pending += w.aside;
-        w.aside.clear();
-    }
-    if (w.notesDue && w.mainDepth == 0 && w.noteDepth == 0 && w.asideDepth == 0) WriteNotes(w);
+    if (LeavePart(w, kind)) WriteNotes(w);
     OutputMaybeFlush(*w.out);
 }
 
@@ -301,10 +272,7 @@ void NoteEnd(void* user, const NoteInfo& note) {
     notes += w.note;
     notes += "</div>\n";
     w.note.clear();
-    if (!w.notesDue && w.footnotes.size() + w.endnotes.size() > MaxHeldNotesSize) {
-        w.notesDue = true;
-        if (w.faults) ReportFault(*w.faults, QRVL_STACK_OVERFLOW, w.offset ? *w.offset : 0);
-    }
+    NotesHeld(w, w.footnotes.size() + w.endnotes.size());
 }
 
 void EnterPicture(void* user, const PictureInfo& picture) {

@@ -7,12 +7,6 @@ namespace {
 
 TextWriter& Self(void* user) { return *static_cast<TextWriter*>(user); }
 
-std::string& Target(TextWriter& w) {
-    if (w.noteDepth > 0) return w.note;
-    if (w.asideDepth > 0) return w.aside;
-    return w.out->pending;
-}
-
 void EnterDocument(void*, const DocumentInfo&) {}
 
 // The held notes, after a blank line.
@@ -28,8 +22,7 @@ void WriteNotes(TextWriter& w) {
 
 void LeaveDocument(void* user) {
     TextWriter& w = Self(user);
-    w.out->pending += w.aside;
-    w.aside.clear();
+    WriteAside(w);
     WriteNotes(w);
     OutputFlush(*w.out);
 }
@@ -46,13 +39,7 @@ NumberFormat FormatOfType(char type) {
 
 void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     TextWriter& w = Self(user);
-    switch (kind) {
-    case BlockKind::Note: ++w.noteDepth; return;
-    case BlockKind::Header:
-    case BlockKind::Footer: ++w.asideDepth; return;
-    default: break;
-    }
-    if (w.noteDepth == 0 && w.asideDepth == 0) ++w.mainDepth;
+    EnterPart(w, kind);
     std::string& out = Target(w);
     switch (kind) {
     case BlockKind::Paragraph:
@@ -110,9 +97,6 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
 void LeaveBlock(void* user, BlockKind kind) {
     TextWriter& w = Self(user);
     switch (kind) {
-    case BlockKind::Note: --w.noteDepth; break;
-    case BlockKind::Header:
-    case BlockKind::Footer: --w.asideDepth; break;
     case BlockKind::Paragraph:
     case BlockKind::Heading:
         if (w.cellDepth > 0)
@@ -133,14 +117,7 @@ void LeaveBlock(void* user, BlockKind kind) {
     case BlockKind::Cell: --w.cellDepth; break;
     default: break;
     }
-    if (kind != BlockKind::Note && kind != BlockKind::Header && kind != BlockKind::Footer && w.noteDepth == 0 &&
-        w.asideDepth == 0)
-        --w.mainDepth;
-    if (w.mainDepth == 0 && w.asideDepth == 0 && !w.aside.empty()) {
-        w.out->pending += w.aside;
-        w.aside.clear();
-    }
-    if (w.notesDue && w.mainDepth == 0 && w.noteDepth == 0 && w.asideDepth == 0) WriteNotes(w);
+    if (LeavePart(w, kind)) WriteNotes(w);
     OutputMaybeFlush(*w.out);
 }
 
@@ -182,10 +159,7 @@ void NoteEnd(void* user, const NoteInfo& note) {
     }
     w.notes.append(std::string_view(w.note).substr(start));
     w.note.clear();
-    if (!w.notesDue && w.notes.size() > MaxHeldNotesSize) {
-        w.notesDue = true;
-        if (w.faults) ReportFault(*w.faults, QRVL_STACK_OVERFLOW, w.offset ? *w.offset : 0);
-    }
+    NotesHeld(w, w.notes.size());
 }
 
 } // namespace

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "html5/events.h"
-#include "html5/faults.h"
-#include "html5/output.h"
+#include "html5/writer_route.h"
 
 namespace qrvl::html5 {
 
-struct TextWriter {
-    Output* out = nullptr;
-    std::string notes; // the notes' text, written at the end
-    std::string note;  // the text of the note being read
-    std::string aside; // a header or footer, written after the block it stands in
-    int noteDepth = 0;
-    int asideDepth = 0;
-    int mainDepth = 0;
+struct TextWriter : WriterRoute {
+    std::string notes;         // the notes' text, written at the end
     int cellDepth = 0;         // inside a cell, paragraphs are joined by spaces
     bool cellHasText = false;  // the open cell has written a paragraph already
     bool rowHasCell = false;   // the open row has written a cell already
@@ -32,9 +25,6 @@ struct TextWriter {
     };
     std::vector<ListLevel> lists; // the open lists, outermost first
     std::string label;            // the label of an item, written before its first paragraph
-    bool notesDue = false;        // the held notes passed their limit: written after the open block
-    Faults* faults = nullptr;     // where that is reported, at *offset
-    const std::uint64_t* offset = nullptr;
 };
 
 // The events that drive the writer; their user pointer is the writer.
