@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "rtf/codepage.h"
+
 namespace qrvl::mail {
 
 namespace {
@@ -156,22 +158,8 @@ void ReadTag(HtmlTokenizer& t, HtmlToken& token) {
 } // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    char utf8[4];
+    out.append(utf8, static_cast<std::size_t>(rtf::EncodeUtf8(cp, utf8)));
 }
 
 void DecodeCharacterReferences(std::string_view s, std::string& out, bool inAttribute) {
