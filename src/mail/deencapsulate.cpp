@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html5/word_index.h"
 #include "mail/html_tokenizer.h"
 #include "rtf/codepage.h"
 #include "rtf/scanner.h"
@@ -32,80 +33,113 @@ enum class Destination : unsigned char {
     FontTable, // read for the fonts' code pages
 };
 
-// Control words that start a destination we skip (the \* ones are skipped
-// anyway, except \htmltag and \mhtmltag).
-constexpr std::string_view SkippedDestinations[] = {
-    "author",
-    "buptim",
-    "colortbl",
-    "comment",
-    "creatim",
-    "doccomm",
-    "footer",
-    "footerf",
-    "footerl",
-    "footerr",
-    "footnote",
-    "fldinst",
-    "header",
-    "headerf",
-    "headerl",
-    "headerr",
-    "info",
-    "keywords",
-    "listtable",
-    "listoverridetable",
-    "object",
-    "operator",
-    "pict",
-    "printim",
-    "revtbl",
-    "revtim",
-    "rsidtbl",
-    "stylesheet",
-    "subject",
-    "title",
-    "xmlnstbl",
-    "themedata",
-    "colorschememapping",
-    "latentstyles",
-    "datastore",
-    "generator",
-    "nonshppict",
-    "shppict",
-    "bkmkstart",
-    "bkmkend",
-    "xe",
-    "tc",
-    "txe",
-    "private",
+// What a control word is to the de-encapsulator.
+enum class WordKind : unsigned char {
+    Other,       // not in the table: no text, and nothing tracked here changes
+    Skip,        // starts a destination whose text is not part of the body (the \* ones are skipped anyway)
+    FontTable,   // \fonttbl: read for the fonts' code pages
+    HtmlTag,     // \htmltag: HTML
+    MhtmlTag,    // \mhtmltag: HTML preferred to the \htmltag twin after it
+    Bin,         // \binN: N bytes of data
+    HtmlRtf,     // \htmlrtf, \htmlrtf0
+    Unicode,     // \uN
+    UnicodeSkip, // \ucN
+    Font,        // \fN
+    Plain,       // \plain: back to the default font
+    AnsiCpg,     // \ansicpgN: the document's code page
+    DefaultFont, // \deffN
+    Charset,     // \fcharsetN in the font table
+    CodePage,    // \cpgN in the font table
+    Character,   // stands for one or two characters
 };
 
-// Control words that stand for characters.
-struct CharacterWord {
+struct MailWord {
     std::string_view name;
-    char32_t first;
+    WordKind kind;
+    char32_t first; // Character: what it stands for
     char32_t second;
 };
-constexpr CharacterWord CharacterWords[] = {
-    /*  0 */ {"par", U'\r', U'\n'},
-    /*  1 */ {"line", U'\r', U'\n'},
-    /*  2 */ {"tab", U'\t', 0},
-    /*  3 */ {"lquote", 0x2018, 0},
-    /*  4 */ {"rquote", 0x2019, 0},
-    /*  5 */ {"ldblquote", 0x201C, 0},
-    /*  6 */ {"rdblquote", 0x201D, 0},
-    /*  7 */ {"bullet", 0x2022, 0},
-    /*  8 */ {"endash", 0x2013, 0},
-    /*  9 */ {"emdash", 0x2014, 0},
-    /* 10 */ {"enspace", 0x2002, 0},
-    /* 11 */ {"emspace", 0x2003, 0},
-    /* 12 */ {"qmspace", 0x2005, 0},
-    /* 13 */ {"zwj", 0x200D, 0},
-    /* 14 */ {"zwnj", 0x200C, 0},
-    /* 15 */ {"ltrmark", 0x200E, 0},
-    /* 16 */ {"rtlmark", 0x200F, 0},
+
+constexpr MailWord MailWords[] = {
+    /*  0 */ {"author", WordKind::Skip, 0, 0},
+    /*  1 */ {"buptim", WordKind::Skip, 0, 0},
+    /*  2 */ {"colortbl", WordKind::Skip, 0, 0},
+    /*  3 */ {"comment", WordKind::Skip, 0, 0},
+    /*  4 */ {"creatim", WordKind::Skip, 0, 0},
+    /*  5 */ {"doccomm", WordKind::Skip, 0, 0},
+    /*  6 */ {"footer", WordKind::Skip, 0, 0},
+    /*  7 */ {"footerf", WordKind::Skip, 0, 0},
+    /*  8 */ {"footerl", WordKind::Skip, 0, 0},
+    /*  9 */ {"footerr", WordKind::Skip, 0, 0},
+    /* 10 */ {"footnote", WordKind::Skip, 0, 0},
+    /* 11 */ {"fldinst", WordKind::Skip, 0, 0},
+    /* 12 */ {"header", WordKind::Skip, 0, 0},
+    /* 13 */ {"headerf", WordKind::Skip, 0, 0},
+    /* 14 */ {"headerl", WordKind::Skip, 0, 0},
+    /* 15 */ {"headerr", WordKind::Skip, 0, 0},
+    /* 16 */ {"info", WordKind::Skip, 0, 0},
+    /* 17 */ {"keywords", WordKind::Skip, 0, 0},
+    /* 18 */ {"listtable", WordKind::Skip, 0, 0},
+    /* 19 */ {"listoverridetable", WordKind::Skip, 0, 0},
+    /* 20 */ {"object", WordKind::Skip, 0, 0},
+    /* 21 */ {"operator", WordKind::Skip, 0, 0},
+    /* 22 */ {"pict", WordKind::Skip, 0, 0},
+    /* 23 */ {"printim", WordKind::Skip, 0, 0},
+    /* 24 */ {"revtbl", WordKind::Skip, 0, 0},
+    /* 25 */ {"revtim", WordKind::Skip, 0, 0},
+    /* 26 */ {"rsidtbl", WordKind::Skip, 0, 0},
+    /* 27 */ {"stylesheet", WordKind::Skip, 0, 0},
+    /* 28 */ {"subject", WordKind::Skip, 0, 0},
+    /* 29 */ {"title", WordKind::Skip, 0, 0},
+    /* 30 */ {"xmlnstbl", WordKind::Skip, 0, 0},
+    /* 31 */ {"themedata", WordKind::Skip, 0, 0},
+    /* 32 */ {"colorschememapping", WordKind::Skip, 0, 0},
+    /* 33 */ {"latentstyles", WordKind::Skip, 0, 0},
+    /* 34 */ {"datastore", WordKind::Skip, 0, 0},
+    /* 35 */ {"generator", WordKind::Skip, 0, 0},
+    /* 36 */ {"nonshppict", WordKind::Skip, 0, 0},
+    /* 37 */ {"shppict", WordKind::Skip, 0, 0},
+    /* 38 */ {"bkmkstart", WordKind::Skip, 0, 0},
+    /* 39 */ {"bkmkend", WordKind::Skip, 0, 0},
+    /* 40 */ {"xe", WordKind::Skip, 0, 0},
+    /* 41 */ {"tc", WordKind::Skip, 0, 0},
+    /* 42 */ {"txe", WordKind::Skip, 0, 0},
+    /* 43 */ {"private", WordKind::Skip, 0, 0},
+    /* 44 */ {"fonttbl", WordKind::FontTable, 0, 0},
+    /* 45 */ {"htmltag", WordKind::HtmlTag, 0, 0},
+    /* 46 */ {"mhtmltag", WordKind::MhtmlTag, 0, 0},
+    /* 47 */ {"bin", WordKind::Bin, 0, 0},
+    /* 48 */ {"htmlrtf", WordKind::HtmlRtf, 0, 0},
+    /* 49 */ {"u", WordKind::Unicode, 0, 0},
+    /* 50 */ {"uc", WordKind::UnicodeSkip, 0, 0},
+    /* 51 */ {"f", WordKind::Font, 0, 0},
+    /* 52 */ {"plain", WordKind::Plain, 0, 0},
+    /* 53 */ {"ansicpg", WordKind::AnsiCpg, 0, 0},
+    /* 54 */ {"deff", WordKind::DefaultFont, 0, 0},
+    /* 55 */ {"fcharset", WordKind::Charset, 0, 0},
+    /* 56 */ {"cpg", WordKind::CodePage, 0, 0},
+    /* 57 */ {"par", WordKind::Character, U'\r', U'\n'},
+    /* 58 */ {"line", WordKind::Character, U'\r', U'\n'},
+    /* 59 */ {"tab", WordKind::Character, U'\t', 0},
+    /* 60 */ {"lquote", WordKind::Character, 0x2018, 0},
+    /* 61 */ {"rquote", WordKind::Character, 0x2019, 0},
+    /* 62 */ {"ldblquote", WordKind::Character, 0x201C, 0},
+    /* 63 */ {"rdblquote", WordKind::Character, 0x201D, 0},
+    /* 64 */ {"bullet", WordKind::Character, 0x2022, 0},
+    /* 65 */ {"endash", WordKind::Character, 0x2013, 0},
+    /* 66 */ {"emdash", WordKind::Character, 0x2014, 0},
+    /* 67 */ {"enspace", WordKind::Character, 0x2002, 0},
+    /* 68 */ {"emspace", WordKind::Character, 0x2003, 0},
+    /* 69 */ {"qmspace", WordKind::Character, 0x2005, 0},
+    /* 70 */ {"zwj", WordKind::Character, 0x200D, 0},
+    /* 71 */ {"zwnj", WordKind::Character, 0x200C, 0},
+    /* 72 */ {"ltrmark", WordKind::Character, 0x200E, 0},
+    /* 73 */ {"rtlmark", WordKind::Character, 0x200F, 0},
 };
+
+// Found by hash: every control word of a body is looked up.
+constexpr auto MailWordIndex = html5::BuildWordIndex<9>(MailWords);
+static_assert(html5::LongestProbe(MailWordIndex, MailWords) <= 4);
 
 struct Font {
     int number;
@@ -235,12 +269,12 @@ struct Deencapsulator {
         for (int i = 0; i < n; ++i) Emit(cps[i]);
     }
 
-    void FontTableWord(std::string_view name, const rtf::Token& t) {
-        if (name == "f" && t.hasParameter) {
+    void FontTableWord(WordKind kind, const rtf::Token& t) {
+        if (kind == WordKind::Font && t.hasParameter) {
             fonts.push_back(Font{t.parameter, 0, rtf::SymbolFont::None, {}});
-        } else if (name == "fcharset" && !fonts.empty()) {
+        } else if (kind == WordKind::Charset && !fonts.empty()) {
             fonts.back().codePage = rtf::CodePageForCharset(t.parameter);
-        } else if (name == "cpg" && !fonts.empty() && t.hasParameter) {
+        } else if (kind == WordKind::CodePage && !fonts.empty() && t.hasParameter) {
             int page = rtf::CodePageFromParameter(t.parameter);
             if (page > 0) fonts.back().codePage = rtf::IsSupportedCodePage(page) ? page : -1;
         }
@@ -292,36 +326,30 @@ struct Deencapsulator {
     }
 
     // The first control word of a group decides its destination.
-    bool DestinationWord(std::string_view name, const rtf::Token& t, bool wasStarred) {
-        if (name == "htmltag" || name == "mhtmltag") {
+    bool DestinationWord(WordKind kind, const rtf::Token& t, bool wasStarred) {
+        if (kind == WordKind::HtmlTag || kind == WordKind::MhtmlTag) {
             if (form != BodyForm::Html) {
                 state.destination = Destination::Skip;
                 return true;
             }
             const int parameter = t.hasParameter ? t.parameter : 0;
-            if (name == "htmltag" && skipHtmlTag >= 0 && skipHtmlTag == parameter && mhtmlJustClosed) {
+            if (kind == WordKind::HtmlTag && skipHtmlTag >= 0 && skipHtmlTag == parameter && mhtmlJustClosed) {
                 state.destination = Destination::Skip;
                 skipHtmlTag = -1;
                 return true;
             }
             state.destination = Destination::HtmlTag;
-            pendingMhtml = name == "mhtmltag" ? parameter : -1;
+            pendingMhtml = kind == WordKind::MhtmlTag ? parameter : -1;
             Flush();
             SelectPage();
             return true;
         }
         mhtmlJustClosed = false;
-        if (name == "fonttbl") {
+        if (kind == WordKind::FontTable) {
             state.destination = Destination::FontTable;
             return true;
         }
-        for (std::string_view skipped : SkippedDestinations) {
-            if (name == skipped) {
-                state.destination = Destination::Skip;
-                return true;
-            }
-        }
-        if (wasStarred) {
+        if (kind == WordKind::Skip || wasStarred) {
             state.destination = Destination::Skip;
             return true;
         }
@@ -330,24 +358,25 @@ struct Deencapsulator {
 
     void ControlWord() {
         const rtf::Token& t = sc.token;
-        const std::string_view name = rtf::TokenName(sc);
+        const MailWord* word = html5::FindWord(MailWordIndex, MailWords, rtf::TokenName(sc));
+        const WordKind kind = word != nullptr ? word->kind : WordKind::Other;
         const bool first = groupStart;
         groupStart = false;
         if (first || starred) {
             const bool wasStarred = starred;
             starred = false;
-            if (DestinationWord(name, t, wasStarred)) return;
+            if (DestinationWord(kind, t, wasStarred)) return;
         }
-        if (name == "bin") {
+        if (kind == WordKind::Bin) {
             sc.mode = rtf::ScanMode::Payload;
             sc.payloadLeft = t.hasParameter && !t.negative ? t.magnitude : 0;
             return;
         }
         if (state.destination == Destination::FontTable) {
-            FontTableWord(name, t);
+            FontTableWord(kind, t);
             return;
         }
-        if (name == "htmlrtf") {
+        if (kind == WordKind::HtmlRtf) {
             state.htmlrtf = !t.hasParameter || t.parameter != 0;
             return;
         }
@@ -356,45 +385,51 @@ struct Deencapsulator {
             --skipFallback;
             return;
         }
-        if (name == "u" && t.hasParameter) {
-            Flush();
-            std::int32_t value = t.parameter;
-            if (value < 0) value += 65536;
-            Emit(static_cast<char32_t>(value));
-            skipFallback = state.uc;
-            return;
-        }
-        if (name == "uc") {
-            state.uc = t.hasParameter && t.parameter >= 0 ? t.parameter : 1;
-            return;
-        }
-        if (name == "f" && t.hasParameter) {
-            state.font = t.parameter;
-            SelectPage();
-            return;
-        }
-        if (name == "plain") {
+        switch (kind) {
+        case WordKind::Unicode:
+            if (t.hasParameter) {
+                Flush();
+                std::int32_t value = t.parameter;
+                if (value < 0) value += 65536;
+                Emit(static_cast<char32_t>(value));
+                skipFallback = state.uc;
+            }
+            break;
+        case WordKind::UnicodeSkip: state.uc = t.hasParameter && t.parameter >= 0 ? t.parameter : 1; break;
+        case WordKind::Font:
+            if (t.hasParameter) {
+                state.font = t.parameter;
+                SelectPage();
+            }
+            break;
+        case WordKind::Plain:
             state.font = defaultFont;
             SelectPage();
-            return;
-        }
-        if (name == "ansicpg" && t.hasParameter) {
-            int page = rtf::CodePageFromParameter(t.parameter);
-            if (page > 0) documentPage = page;
-            SelectPage();
-            return;
-        }
-        if (name == "deff" && t.hasParameter) {
-            defaultFont = t.parameter;
-            return;
-        }
-        for (const CharacterWord& c : CharacterWords) {
-            if (name == c.name) {
-                Flush();
-                Emit(c.first);
-                if (c.second != 0) Emit(c.second);
-                return;
+            break;
+        case WordKind::AnsiCpg:
+            if (t.hasParameter) {
+                int page = rtf::CodePageFromParameter(t.parameter);
+                if (page > 0) documentPage = page;
+                SelectPage();
             }
+            break;
+        case WordKind::DefaultFont:
+            if (t.hasParameter) defaultFont = t.parameter;
+            break;
+        case WordKind::Character:
+            Flush();
+            Emit(word->first);
+            if (word->second != 0) Emit(word->second);
+            break;
+        case WordKind::Other:
+        case WordKind::Skip:
+        case WordKind::FontTable:
+        case WordKind::HtmlTag:
+        case WordKind::MhtmlTag:
+        case WordKind::Bin:
+        case WordKind::HtmlRtf:
+        case WordKind::Charset:
+        case WordKind::CodePage: break;
         }
     }
 
