@@ -3,6 +3,8 @@
 # Usage: tools/deps.sh PACKAGE...   (as root it runs apt-get; otherwise it
 # says what to install and fails). A package of another architecture is
 # named with it, e.g. wine32:i386.
+# QRVL_APT_STAMP and QRVL_APT_LOCK name the files below (tests point them
+# elsewhere).
 set -euo pipefail
 missing=()
 for p in "$@"; do
@@ -18,14 +20,14 @@ echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 # Several builds may install at once: take turns, and wait for any other
 # apt or dpkg run to let go of its lock instead of failing at once.
-exec 9>/tmp/.qrvl-apt.lock
+exec 9>"${QRVL_APT_LOCK:-/tmp/.qrvl-apt.lock}"
 flock 9
 apt_wait=(-o DPkg::Lock::Timeout=900)
 # The package lists are refreshed once per machine, and again whenever the
 # set of architectures changed since (a newly added architecture has no
 # lists yet, so its packages would look missing) or a package has no
 # candidate in the lists at hand.
-stamp=/tmp/.qrvl-apt-updated
+stamp=${QRVL_APT_STAMP:-/tmp/.qrvl-apt-updated}
 architectures="$(dpkg --print-architecture) $(dpkg --print-foreign-architectures | sort | tr '\n' ' ')"
 no_candidate=no
 for p in "${missing[@]}"; do

@@ -21,6 +21,8 @@
 # failed for another reason (a package that cannot be fetched, a compiler
 # that cannot link, a program that printed the wrong thing): the stage
 # fails. The one line goes to stdout; what a failed step printed, to stderr.
+# QRVL_WINE32_LOADER: where wine32's loader must be after the install
+# (default /usr/lib/wine/wine, where tools/wine-run.sh --32 starts it).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 want=${1:-}
@@ -84,7 +86,8 @@ fi
 # compiler of the probe program.
 "$root/tools/deps.sh" wine32:i386 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 >"$work/deps.log" 2>&1 ||
   fail "install wine32" "the packages could not be installed (network or package lists)" "$work/deps.log"
-[ -x /usr/lib/wine/wine ] || fail "install wine32" "/usr/lib/wine/wine is missing after the install"
+loader=${QRVL_WINE32_LOADER:-/usr/lib/wine/wine}
+[ -x "$loader" ] || fail "install wine32" "$loader is missing after the install"
 
 # 5. The 32-bit prefix.
 prefix=$("$root/tools/wine-prefix.sh" --32 2>"$work/prefix.log") ||
