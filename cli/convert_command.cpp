@@ -31,8 +31,7 @@ void Report(Progress& progress, const PlannedFile& file, const FileResult& resul
     ClearProgress(progress);
     // One write per line: nothing else in this process writes to stderr
     // meanwhile, and the line reaches a shared terminal or log whole.
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    WriteText(stderr, line);
 }
 
 } // namespace
@@ -45,8 +44,8 @@ int RunConvert(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(PathOf(options.outputDir), ec);
         if (!std::filesystem::is_directory(PathOf(options.outputDir), ec)) {
-            std::fprintf(stderr, "qrvl: %s: %s: cannot make the output folder\n", options.outputDir.c_str(),
-                         qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED));
+            WriteText(stderr, "qrvl: " + options.outputDir + ": " + qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED) +
+                                  ": cannot make the output folder\n");
             return ExitFor(QRVL_OUTPUT_OPEN_FAILED);
         }
     }
@@ -62,8 +61,8 @@ int RunConvert(int argc, char** argv) {
     ClearProgress(progress);
 
     if (talk) {
-        if (plan.files.empty()) std::fputs("qrvl: no .rtf files found\n", stderr);
-        std::fprintf(stderr, "%s\n", SummaryText(results).c_str());
+        if (plan.files.empty()) WriteText(stderr, "qrvl: no .rtf files found\n");
+        WriteText(stderr, SummaryText(results) + "\n");
     }
     return BatchExitStatus(results);
 }

@@ -7,6 +7,7 @@
 #include "exit_status.h"
 #include "linereader/line_stream.h"
 #include "options.h"
+#include "platform.h"
 #include "textio/file_open.h"
 #include "usage.h"
 
@@ -47,13 +48,13 @@ int RunLines(int argc, char** argv) {
     if (std::FILE* probe = OpenInputFile(path)) {
         std::fclose(probe);
     } else {
-        std::fprintf(stderr, "qrvl: %s: %s: %s\n", path, qrvl_status_name(QRVL_INPUT_OPEN_FAILED),
-                     qrvl_status_text(QRVL_INPUT_OPEN_FAILED));
+        WriteText(stderr, std::string("qrvl: ") + path + ": " + qrvl_status_name(QRVL_INPUT_OPEN_FAILED) + ": " +
+                              qrvl_status_text(QRVL_INPUT_OPEN_FAILED) + "\n");
         return ExitFor(QRVL_INPUT_OPEN_FAILED);
     }
     LineStream* stream = OpenLineStream(path);
     if (stream == nullptr) {
-        std::fprintf(stderr, "qrvl: %s: out of memory\n", path);
+        WriteText(stderr, std::string("qrvl: ") + path + ": out of memory\n");
         return ExitFor(QRVL_STACK_OVERFLOW);
     }
     std::vector<char> buffer(static_cast<std::size_t>(size));

@@ -5,6 +5,7 @@
 // code page). Elsewhere strings are the system's bytes, unchanged.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,5 +15,11 @@ namespace qrvl::cli {
 // The path a UTF-8 string names, and a path as UTF-8.
 std::filesystem::path PathOf(std::string_view utf8);
 std::string Utf8Of(const std::filesystem::path& path);
+
+// Writes a message (UTF-8 on Windows) to stream and flushes it. A Windows
+// console would read the bytes in its own code page, which is seldom UTF-8,
+// so a console gets the text through the wide console call; files, pipes
+// and other systems get the bytes. False when the write failed.
+bool WriteText(std::FILE* stream, std::string_view text);
 
 } // namespace qrvl::cli

@@ -1,9 +1,11 @@
 #include "usage.h"
 
 #include <cstdio>
+#include <string>
 
 #include "convert_options.h"
 #include "lines_command.h"
+#include "platform.h"
 
 namespace qrvl::cli {
 
@@ -74,7 +76,7 @@ std::string HelpText() {
 
 int UsageError(const char* what) {
     // One line, as for every other failure: scripts read stderr line by line.
-    std::fprintf(stderr, "qrvl: %s (see 'qrvl --help')\n", what);
+    WriteText(stderr, std::string("qrvl: ") + what + " (see 'qrvl --help')\n");
     return ExitUsage;
 }
 

@@ -9,6 +9,7 @@
 #    on the command line, convert to pages of the same names with the Linux
 #    tool's bytes (wine hands the program the UTF-8 command line as wide
 #    characters; a narrow one would turn the names into '?');
+#  - messages naming such files, piped and on a console;
 #  - a path longer than MAX_PATH;
 #  - -j N: a folder of documents on threads, pages equal to the Linux tool's.
 # Usage: tests/wine/cli_wine_test.sh WINDOWS_QRVL_EXE LINUX_QRVL
@@ -50,6 +51,26 @@ for name in "日本語の文書" "Příliš žluťoučký kůň"; do
   (cd "$work" && win convert "$name.rtf" >"$work/out.txt" 2>&1)
   cmp -s "$work/linux-$name.html" "$work/$name.html"
   check $? "convert '$name.rtf' writes '$name.html' with the Linux tool's bytes"
+done
+
+# Messages name files in any language: piped, the message about a missing
+# file is the Linux tool's, byte for byte (CR LF aside: standard error is
+# text); on a console (wine gives the program one when it runs on a
+# terminal, here made by script(1)), the console shows the name: a console
+# reads bytes in its own code page, seldom UTF-8, so the message must reach
+# it as wide characters.
+for name in "日本語の文書" "Příliš žluťoučký kůň"; do
+  (cd "$work" && "$linux" convert "missing-$name.rtf" >/dev/null 2>"$work/message-linux.txt")
+  (cd "$work" && win convert "missing-$name.rtf" >/dev/null 2>"$work/message-windows.txt")
+  tr -d '\r' <"$work/message-windows.txt" | cmp -s - "$work/message-linux.txt"
+  check $? "piped message about 'missing-$name.rtf': the Linux tool's bytes ($(head -n 1 "$work/message-linux.txt"))"
+  (cd "$work" && script -qec "$(printf '%q ' "$root/tools/wine-run.sh" "$exe" convert "missing-$name.rtf")" /dev/null \
+    </dev/null >"$work/console.txt" 2>&1)
+  # What the terminal shows: wine's moves to the right (it may draw blanks
+  # so) as blanks, its other cursor and title sequences dropped.
+  perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\e\][^\a]*\a//g; s/\r//g' "$work/console.txt" |
+    grep -qF "qrvl: missing-$name.rtf: InputOpenFailed"
+  check $? "on a console the message shows 'missing-$name.rtf'"
 done
 
 # 3. A path longer than MAX_PATH (260), given relative to the current

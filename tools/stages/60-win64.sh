@@ -17,8 +17,8 @@ ctest --preset win64
 tools/check-qrvl-dll.sh --run build/win64 x86-64
 
 # The qrvl tool, qrvl.exe: system DLLs only, then under wine64 against the
-# Linux tool (binary standard streams, names in Japanese and Czech, a long
-# path, -j).
+# Linux tool (binary standard streams, names in Japanese and Czech and the
+# messages naming them, piped and on a console, a long path, -j).
 imports=$(x86_64-w64-mingw32-objdump -p build/win64/qrvl.exe | awk '/DLL Name:/ {print tolower($NF)}' | sort -u | tr '\n' ' ')
 for import in $imports; do
   case $import in kernel32.dll | user32.dll | msvcrt.dll) ;; *) echo "qrvl.exe imports $import; only system DLLs may be imported"; exit 1 ;; esac
