@@ -1,6 +1,7 @@
 #include "mail/deencapsulate.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -249,6 +250,7 @@ struct Deencapsulator {
     }
 
     void Flush() {
+        if (!rtf::DecoderPending(decoder)) return;
         char32_t cps[2];
         int n = rtf::DecoderFlush(decoder, cps);
         for (int i = 0; i < n; ++i) Emit(cps[i]);
@@ -341,7 +343,7 @@ struct Deencapsulator {
             state.destination = Destination::HtmlTag;
             pendingMhtml = kind == WordKind::MhtmlTag ? parameter : -1;
             Flush();
-            SelectPage();
+            if (decoderPage != documentPage || symbol != rtf::SymbolFont::None) SelectPage();
             return true;
         }
         mhtmlJustClosed = false;
@@ -488,6 +490,10 @@ struct Deencapsulator {
         // ASCII runs go straight out while no multi-byte sequence waits.
         if (symbol == rtf::SymbolFont::None && !rtf::DecoderPending(decoder) && highSurrogate == 0) {
             std::size_t j = i;
+            for (std::uint64_t word; j + 8 <= n; j += 8) { // eight bytes at a time
+                std::memcpy(&word, p + j, 8);
+                if ((word & 0x8080808080808080u) != 0) break;
+            }
             while (j < n && p[j] < 0x80) ++j;
             out.append(reinterpret_cast<const char*>(p + i), j - i);
             i = j;
