@@ -45,14 +45,14 @@ int RunLines(int argc, char** argv) {
 
     // The line reader reads a file it cannot open as empty; a user asking
     // for the file's lines wants to hear about it instead.
-    if (std::FILE* probe = OpenInputFile(path)) {
+    if (std::FILE* probe = OpenInputFile(path, PathEncoding::Utf8)) {
         std::fclose(probe);
     } else {
         WriteText(stderr, std::string("qrvl: ") + path + ": " + qrvl_status_name(QRVL_INPUT_OPEN_FAILED) + ": " +
                               qrvl_status_text(QRVL_INPUT_OPEN_FAILED) + "\n");
         return ExitFor(QRVL_INPUT_OPEN_FAILED);
     }
-    LineStream* stream = OpenLineStream(path);
+    LineStream* stream = OpenLineStream(path, PathEncoding::Utf8);
     if (stream == nullptr) {
         WriteText(stderr, std::string("qrvl: ") + path + ": out of memory\n");
         return ExitFor(QRVL_STACK_OVERFLOW);

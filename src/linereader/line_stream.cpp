@@ -13,13 +13,13 @@ static_assert(std::is_trivially_destructible_v<LineStream>, "released with free(
 LineStream* CurrentStream = nullptr;
 LineAllocFunction lineStreamAlloc = &std::malloc;
 
-LineStream* OpenLineStream(const char* path) {
+LineStream* OpenLineStream(const char* path, PathEncoding encoding) {
     if (CurrentStream != nullptr) return nullptr;
     void* memory = lineStreamAlloc(sizeof(LineStream));
     if (memory == nullptr) return nullptr;
     auto* stream = new (memory) LineStream{};
     // Read-only, never created, and shared: others may read and write it.
-    stream->file = OpenInputFile(path);
+    stream->file = OpenInputFile(path, encoding);
     rtf::ReaderOpenFile(stream->reader, stream->file, rtf::InputMode::LegacyText, stream->buffer,
                         sizeof stream->buffer);
     stream->atEnd = stream->file == nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "rtf/reader.h"
+#include "textio/file_open.h"
 
 namespace qrvl {
 
@@ -27,8 +28,10 @@ using LineAllocFunction = void* (*)(std::size_t size);
 extern LineAllocFunction lineStreamAlloc;
 
 // Null while a stream is open or when no memory is left. A file that
-// cannot be opened still gives a stream, one that reads as empty.
-LineStream* OpenLineStream(const char* path);
+// cannot be opened still gives a stream, one that reads as empty. The
+// export passes the host's names in the process's code page; the qrvl tool
+// passes UTF-8 (textio/file_open.h).
+LineStream* OpenLineStream(const char* path, PathEncoding encoding = PathEncoding::Ansi);
 
 // Copies the next line, without its LF, into buffer (at most size - 1
 // characters and a NUL). Returns the characters taken from the file, the

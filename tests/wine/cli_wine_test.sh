@@ -7,8 +7,9 @@
 #    CR LF);
 #  - file names in any language: files named in Japanese and in Czech, given
 #    on the command line, convert to pages of the same names with the Linux
-#    tool's bytes (wine hands the program the UTF-8 command line as wide
-#    characters; a narrow one would turn the names into '?');
+#    tool's bytes, and the lines command reads them (wine hands the program
+#    the UTF-8 command line as wide characters; a narrow one would turn the
+#    names into '?', and a narrow file call would not find them);
 #  - messages naming such files, piped and on a console;
 #  - a path longer than MAX_PATH;
 #  - -j N: a folder of documents on threads, pages equal to the Linux tool's.
@@ -51,6 +52,12 @@ for name in "日本語の文書" "Příliš žluťoučký kůň"; do
   (cd "$work" && win convert "$name.rtf" >"$work/out.txt" 2>&1)
   cmp -s "$work/linux-$name.html" "$work/$name.html"
   check $? "convert '$name.rtf' writes '$name.html' with the Linux tool's bytes"
+  # The lines command opens such a name too.
+  printf 'first line\r\nsecond: %s\n' "$name" >"$work/$name.txt"
+  (cd "$work" && "$linux" lines "$name.txt" >"$work/lines-linux.txt" 2>&1)
+  (cd "$work" && win lines "$name.txt" 2>&1 | tr -d '\r' >"$work/lines-windows.txt")
+  [ -s "$work/lines-linux.txt" ] && cmp -s "$work/lines-linux.txt" "$work/lines-windows.txt"
+  check $? "lines '$name.txt' gives the Linux tool's lines"
 done
 
 # Messages name files in any language: piped, the message about a missing
