@@ -20,6 +20,8 @@ if(TARGET qrvl AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(_qrvl_zip_tool TRUE)
   set(QRVL_ZIP_TOOL_LINE "  bin/qrvl.exe            the qrvl tool\n")
   file(READ ${PROJECT_SOURCE_DIR}/docs/qrvl-exe-windows.txt QRVL_ZIP_TOOL_TEXT)
+  # An edit of the text configures again, so the zip's README follows it.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/qrvl-exe-windows.txt)
   set(QRVL_ZIP_TOOL_TEXT "\n${QRVL_ZIP_TOOL_TEXT}")
 endif()
 set(_qrvl_zip_top qrvl-${QRVL_LIB_VERSION}-${_qrvl_zip_arch})
