@@ -14,6 +14,10 @@ trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 ctest --preset win64
+# The tool linked last, so that its link shows it leaves the DLL's import
+# library alone (check-qrvl-dll.sh binds a program with that library).
+rm -f build/win64/qrvl.exe
+cmake --build --preset win64 --target qrvl
 tools/check-qrvl-dll.sh --run build/win64 x86-64
 
 # The qrvl tool, qrvl.exe: system DLLs only, then under wine64 against the
