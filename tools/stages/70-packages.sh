@@ -148,6 +148,13 @@ for arch in win32 win64; do
   expected=$(printf '%s\n' "${files[@]}" | sort)
   [ "$listing" = "$expected" ] || { echo "$zip holds:"; echo "$listing"; echo "expected:"; echo "$expected"; exit 1; }
   unzip -p "$zip" $top/bin/qrvl.dll | cmp - build/$arch/qrvl.dll
+  # The import library binds programs to qrvl.dll (not to another module
+  # of the build, such as the tool).
+  triple=x86_64-w64-mingw32
+  [ $arch = win32 ] && triple=i686-w64-mingw32
+  unzip -p "$zip" $top/lib/libqrvl.dll.a >"$work/libqrvl-$arch.dll.a"
+  bound=$($triple-dlltool --identify "$work/libqrvl-$arch.dll.a")
+  [ "$bound" = qrvl.dll ] || { echo "$zip: lib/libqrvl.dll.a binds programs to '$bound', expected qrvl.dll"; exit 1; }
   unzip -p "$zip" $top/lib/qrvl.def | cmp - src/api/qrvl.def
   unzip -p "$zip" $top/include/qrvl.h | cmp - include/qrvl.h
   unzip -p "$zip" $top/LICENSE.txt | cmp - LICENSE
