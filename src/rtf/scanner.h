@@ -143,7 +143,7 @@ TokenKind ReadControlSlow(Scanner& sc);
 // After a backslash, with in.cur at the byte after it. A word that ends
 // well inside the block is read here; anything else by ReadControlSlow,
 // which starts again from in.cur.
-inline TokenKind ReadControl(Scanner& sc) {
+QRVL_ALWAYS_INLINE TokenKind ReadControl(Scanner& sc) {
 #ifdef QRVL_SSE2
     Reader& in = sc.in;
     Token& t = sc.token;
@@ -184,7 +184,7 @@ inline TokenKind ReadControl(Scanner& sc) {
 
 // Reads the next token into sc.token and gives its kind. The common tokens
 // are read here; the rest out of line.
-inline TokenKind NextToken(Scanner& sc) {
+QRVL_ALWAYS_INLINE TokenKind NextToken(Scanner& sc) {
     if (sc.mode == ScanMode::Normal) {
         Reader& in = sc.in;
         Token& t = sc.token;
