@@ -1,5 +1,6 @@
 #include "mail/deencapsulate.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -182,11 +183,12 @@ struct Deencapsulator {
 
     DrainFunction drain = nullptr;
     void* drainUser = nullptr;
+    std::size_t drainAt = SIZE_MAX; // out's size past which drain runs (DrainSize with a drain)
 
     Deencapsulator(BodyForm f, std::string& o, FaultLog& l) : form(f), out(o), faults(l) {}
 
     void MaybeDrain() {
-        if (drain != nullptr && out.size() > DrainSize) drain(out, false, drainUser);
+        if (out.size() > drainAt) drain(out, false, drainUser);
     }
 
     // \htmlrtf holds back everything after it, \htmltag content too, until
@@ -490,11 +492,19 @@ struct Deencapsulator {
         // ASCII runs go straight out while no multi-byte sequence waits.
         if (symbol == rtf::SymbolFont::None && !rtf::DecoderPending(decoder) && highSurrogate == 0) {
             std::size_t j = i;
+            bool found = false;
             for (std::uint64_t word; j + 8 <= n; j += 8) { // eight bytes at a time
                 std::memcpy(&word, p + j, 8);
-                if ((word & 0x8080808080808080u) != 0) break;
+                if (const std::uint64_t high = word & 0x8080808080808080u; high != 0) {
+                    if constexpr (std::endian::native == std::endian::little) {
+                        j += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                        found = true;
+                    }
+                    break;
+                }
             }
-            while (j < n && p[j] < 0x80) ++j;
+            if (!found)
+                while (j < n && p[j] < 0x80) ++j;
             out.append(reinterpret_cast<const char*>(p + i), j - i);
             i = j;
         }
@@ -607,6 +617,7 @@ int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& fa
     auto d = std::make_unique<Deencapsulator>(form, out, faults);
     d->drain = drain;
     d->drainUser = user;
+    if (drain != nullptr) d->drainAt = DrainSize;
     d->sc.in = in;
     rtf::ScannerStart(d->sc);
     int status = d->Run();
