@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-qrvl_options Html5(int format = QRVL_FORMAT_HTML, unsigned flags = 0) {
-    qrvl_options o = QRVL_OPTIONS_INIT;
-    o.format = format;
-    o.flags = flags;
-    return o;
-}
-
 struct Converted {
     int status = -1;
     std::string bytes;
@@ -89,7 +82,8 @@ std::vector<DocumentCase> Documents() {
 
 TEST(ApiHtml5, MemoryStreamAndFileGiveTheSameBytesAndResult) {
     TempDir dir;
-    const qrvl_options variants[] = {Html5(), Html5(QRVL_FORMAT_TEXT), Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT)};
+    const qrvl_options variants[] = {Html5Options(), Html5Options(QRVL_FORMAT_TEXT),
+                                     Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT)};
     for (const DocumentCase& d : Documents()) {
         SCOPED_TRACE(d.label);
         for (const qrvl_options& o : variants) {
@@ -112,9 +106,9 @@ TEST(ApiHtml5, MemoryStreamAndFileGiveTheSameBytesAndResult) {
 
 TEST(ApiHtml5, TheOptionsReachTheProfile) {
     const std::string_view rtf = "{\\rtf1\\ansi Findable {\\b words}\\par}";
-    Converted page = ViaMemory(rtf, Html5());
-    Converted fragment = ViaMemory(rtf, Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT));
-    Converted text = ViaMemory(rtf, Html5(QRVL_FORMAT_TEXT));
+    Converted page = ViaMemory(rtf, Html5Options());
+    Converted fragment = ViaMemory(rtf, Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT));
+    Converted text = ViaMemory(rtf, Html5Options(QRVL_FORMAT_TEXT));
     Converted defaults;
     defaults.status = qrvl_convert_memory(rtf.data(), rtf.size(), AppendTo, &defaults.bytes, nullptr, nullptr);
     for (const Converted* c : {&page, &fragment, &text, &defaults}) {
@@ -131,7 +125,7 @@ TEST(ApiHtml5, TheOptionsReachTheProfile) {
 TEST(ApiHtml5, ARepairedFaultIsCountedAndNamedAndStrictFailsWithIt) {
     TempDir dir;
     const std::string_view truncated = "{\\rtf1\\ansi kept text {\\i cut";
-    Converted lenient = ViaMemory(truncated, Html5());
+    Converted lenient = ViaMemory(truncated, Html5Options());
     EXPECT_EQ(lenient.status, QRVL_OK);
     EXPECT_EQ(lenient.result.status, QRVL_OK);
     EXPECT_GE(lenient.result.repairs, 1u);
@@ -141,7 +135,7 @@ TEST(ApiHtml5, ARepairedFaultIsCountedAndNamedAndStrictFailsWithIt) {
     EXPECT_STRNE(lenient.result.first_fault_message, "");
     EXPECT_NE(lenient.bytes.find("kept text"), std::string::npos);
 
-    qrvl_options strict = Html5(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT);
+    qrvl_options strict = Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT);
     Converted memory = ViaMemory(truncated, strict);
     EXPECT_EQ(memory.status, QRVL_UNMATCHED_BRACE);
     EXPECT_EQ(memory.result.status, QRVL_UNMATCHED_BRACE);
@@ -166,9 +160,9 @@ TEST(ApiHtml5, AFailedFileConversionLeavesNoOutputFile) {
         int want;
     };
     const Case cases[] = {
-        {"not RTF (PDF)", "%PDF-1.4\n%binary\n", Html5(), QRVL_NOT_RTF},
-        {"not RTF (no group)", std::string(2000, 'a'), Html5(), QRVL_NOT_RTF},
-        {"strict, bad hex", "{\\rtf1 \\'zz text}", Html5(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT), QRVL_INVALID_HEX},
+        {"not RTF (PDF)", "%PDF-1.4\n%binary\n", Html5Options(), QRVL_NOT_RTF},
+        {"not RTF (no group)", std::string(2000, 'a'), Html5Options(), QRVL_NOT_RTF},
+        {"strict, bad hex", "{\\rtf1 \\'zz text}", Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT), QRVL_INVALID_HEX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -192,14 +186,14 @@ TEST(ApiHtml5, AFailureNeverRemovesADevice) {
     TempDir dir;
     fs::path in = dir / "in.pdf";
     WriteFile(in, pdf);
-    qrvl_options o = Html5();
+    qrvl_options o = Html5Options();
     EXPECT_EQ(qrvl_convert_file(in.string().c_str(), "/dev/null", &o, nullptr), QRVL_NOT_RTF);
     struct stat info {};
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-TEST(ApiHtml5, FilePathStatuses) { ExpectFilePathStatuses(Html5()); }
+TEST(ApiHtml5, FilePathStatuses) { ExpectFilePathStatuses(Html5Options()); }
 
 struct Refuser {
     int calls = 0;
@@ -217,7 +211,7 @@ long long QRVL_LIB_CALL FailToRead(void*, std::size_t, void* user) {
 
 TEST(ApiHtml5, CallbackFailuresEndTheConversion) {
     std::string rtf = LongDocument();
-    qrvl_options o = Html5();
+    qrvl_options o = Html5Options();
     Refuser refuser;
     qrvl_result r = QRVL_RESULT_INIT;
     EXPECT_EQ(qrvl_convert_memory(rtf.data(), rtf.size(), RefuseFirst, &refuser, &o, &r), QRVL_WRITE_FAILED);
@@ -284,7 +278,7 @@ TEST(ApiPictures, TheCallbackGetsEachPictureAndItsUrlIsLinked) {
                             "}{\\pict\\jpegblip " + Hex(jpeg) + "}\\par}";
     PictureLog log;
     log.answers = {"a b/\"1\".jpg", "never.png", "never.wmf", "x.bmp", nullptr};
-    qrvl_options o = Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
+    qrvl_options o = Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
     o.picture = LogPicture;
     o.picture_user = &log;
     const Converted c = ViaMemory(rtf, o);
@@ -323,7 +317,7 @@ TEST(ApiPictures, TheCallbackGetsEachPictureAndItsUrlIsLinked) {
 TEST(ApiPictures, NoCallbackForTextAndNoneWithTheLegacyProfile) {
     const std::string rtf = "{\\rtf1 a{\\pict\\jpegblip ffd8ff00}b\\par}";
     PictureLog log;
-    qrvl_options o = Html5(QRVL_FORMAT_TEXT);
+    qrvl_options o = Html5Options(QRVL_FORMAT_TEXT);
     o.picture = LogPicture;
     o.picture_user = &log;
     const Converted text = ViaMemory(rtf, o);
@@ -335,7 +329,7 @@ TEST(ApiPictures, NoCallbackForTextAndNoneWithTheLegacyProfile) {
     legacy.picture = LogPicture;
     EXPECT_EQ(QRVL_INVALID_ARGUMENT, ViaMemory(rtf, legacy).status);
     // A record as callers compiled it before the callback: what follows is not read.
-    qrvl_options older = Html5(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
+    qrvl_options older = Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT);
     older.size = offsetof(qrvl_options, flags) + sizeof(unsigned);
     older.picture = LogPicture;
     older.picture_user = &log;

@@ -25,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-qrvl_options Options(int format = QRVL_FORMAT_HTML, unsigned flags = 0) {
-    qrvl_options o = QRVL_OPTIONS_INIT;
-    o.format = format;
-    o.flags = flags;
-    return o;
-}
-
 struct Outcome {
     int status = -1;
     std::string bytes;
@@ -113,10 +106,10 @@ TEST(ApiMail, CompressedBodiesGiveWhatTheirRtfGives) {
         {"ordinary RTF", Document},
         {"wrapped HTML past the read buffers", LongDocument()},
     };
-    const qrvl_options variants[] = {Options(), Options(QRVL_FORMAT_TEXT),
-                                     Options(QRVL_FORMAT_HTML, QRVL_FLAG_RAW_HTML),
-                                     Options(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT | QRVL_FLAG_REMOTE_IMAGES),
-                                     Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT)};
+    const qrvl_options variants[] = {Html5Options(), Html5Options(QRVL_FORMAT_TEXT),
+                                     Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_RAW_HTML),
+                                     Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_FRAGMENT | QRVL_FLAG_REMOTE_IMAGES),
+                                     Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT)};
     for (const Body& b : bodies) {
         for (const qrvl_options& o : variants) {
             const Outcome plain = ViaMemory(b.rtf, o);
@@ -136,9 +129,9 @@ TEST(ApiMail, CompressedBodiesGiveWhatTheirRtfGives) {
     }
     // The options reached the mail path: the sender's handler and remote
     // image are gone from the default page and kept by the raw HTML.
-    const std::string page = ViaMemory(mail::CompressRtf(WrappedHtml), Options()).bytes;
+    const std::string page = ViaMemory(mail::CompressRtf(WrappedHtml), Html5Options()).bytes;
     const std::string raw =
-        ViaMemory(mail::CompressRtf(WrappedHtml), Options(QRVL_FORMAT_HTML, QRVL_FLAG_RAW_HTML)).bytes;
+        ViaMemory(mail::CompressRtf(WrappedHtml), Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_RAW_HTML)).bytes;
     EXPECT_EQ(page.find("onclick"), std::string::npos) << page;
     EXPECT_EQ(page.find("t.png"), std::string::npos) << page;
     EXPECT_NE(page.find("<a href=\"https://example.com/\">link</a>"), std::string::npos) << page;
@@ -187,7 +180,7 @@ TEST(ApiMail, FaultsOfTheCompressedFormAreRepairedOrFailStrict) {
          QRVL_COMPRESSED_REFERENCE, 40},
     };
     for (const Case& c : cases) {
-        for (const qrvl_options& o : {Options(), Options(QRVL_FORMAT_TEXT)}) {
+        for (const qrvl_options& o : {Html5Options(), Html5Options(QRVL_FORMAT_TEXT)}) {
             const Outcome expected = ViaMemory(c.kept, o);
             for (const auto& [way, run] : AllWays(dir, c.body, o)) {
                 SCOPED_TRACE(std::string(c.label) + ", " + way + ", format " + std::to_string(o.format));
@@ -200,7 +193,7 @@ TEST(ApiMail, FaultsOfTheCompressedFormAreRepairedOrFailStrict) {
             }
         }
         // Strict: the status of the fault, where it is, and nothing written.
-        for (const auto& [way, run] : AllWays(dir, c.body, Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT))) {
+        for (const auto& [way, run] : AllWays(dir, c.body, Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT))) {
             SCOPED_TRACE(std::string(c.label) + ", strict, " + way);
             EXPECT_EQ(run.status, c.fault);
             EXPECT_EQ(run.result.status, c.fault);
@@ -216,7 +209,7 @@ TEST(ApiMail, AHeaderCutShortFails) {
     TempDir dir;
     const std::string body = mail::CompressRtf(WrappedHtml);
     for (std::size_t size : {std::size_t{12}, std::size_t{15}}) {
-        for (const auto& [way, run] : AllWays(dir, body.substr(0, size), Options())) {
+        for (const auto& [way, run] : AllWays(dir, body.substr(0, size), Html5Options())) {
             SCOPED_TRACE(way + ", " + std::to_string(size) + " bytes");
             EXPECT_EQ(run.status, QRVL_COMPRESSED_HEADER);
             EXPECT_EQ(run.result.status, QRVL_COMPRESSED_HEADER);
@@ -246,7 +239,7 @@ TEST(ApiMail, ContainersAreRefusedSayingWhatTheyAre) {
     };
     for (const Case& c : cases) {
         for (const qrvl_options& o :
-             {Options(), Options(QRVL_FORMAT_TEXT), Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT)}) {
+             {Html5Options(), Html5Options(QRVL_FORMAT_TEXT), Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT)}) {
             for (const auto& [way, run] : AllWays(dir, c.input, o)) {
                 SCOPED_TRACE(std::string(c.label) + ", " + way);
                 EXPECT_EQ(run.status, c.status);

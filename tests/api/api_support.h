@@ -31,6 +31,14 @@ inline long long QRVL_LIB_CALL ReadPieces(void* buffer, std::size_t size, void* 
     return static_cast<long long>(n);
 }
 
+// Options for the html5 profile in a format, with flags.
+inline qrvl_options Html5Options(int format = QRVL_FORMAT_HTML, unsigned flags = 0) {
+    qrvl_options o = QRVL_OPTIONS_INIT;
+    o.format = format;
+    o.flags = flags;
+    return o;
+}
+
 // Appends every piece to the std::string at user.
 inline int QRVL_LIB_CALL AppendTo(const char* data, std::size_t size, void* user) {
     static_cast<std::string*>(user)->append(data, size);
