@@ -503,8 +503,18 @@ struct Deencapsulator {
                     break;
                 }
             }
-            if (!found)
-                while (j < n && p[j] < 0x80) ++j;
+            if (!found && j < n) {
+                if (std::endian::native == std::endian::little && n >= i + 8) {
+                    // The last eight bytes of the run, read once: those before
+                    // j are ASCII already (and all lie past i).
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, p + n - 8, 8);
+                    const std::uint64_t high = word & 0x8080808080808080u;
+                    j = high == 0 ? n : n - 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                } else {
+                    while (j < n && p[j] < 0x80) ++j;
+                }
+            }
             out.append(reinterpret_cast<const char*>(p + i), j - i);
             i = j;
         }

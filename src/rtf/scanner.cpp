@@ -101,6 +101,7 @@ bool ScannerStart(Scanner& sc, std::string_view extraStops, unsigned extraFrom) 
     sc.hexValue = 0;
     sc.hexOffset = 0;
     sc.textStops = SyntaxStops;
+    sc.extraStops = !extraStops.empty() || extraFrom < 256;
     SetRangeOfByteSet(sc.textStops, extraFrom);
     return AddToByteSet(sc.textStops, extraStops);
 }

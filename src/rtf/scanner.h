@@ -117,6 +117,7 @@ struct Scanner {
 
     // The scanner's own state.
     ByteSet textStops;          // bytes that end a text run
+    bool extraStops = false;    // textStops holds more than SyntaxStops
     std::uint8_t hexDigits = 0; // Hex mode: digits read of the pending byte
     std::uint8_t hexValue = 0;
     std::uint64_t hexOffset = 0;
@@ -194,7 +195,9 @@ QRVL_ALWAYS_INLINE TokenKind NextToken(Scanner& sc) {
             unsigned char c = *p;
             t.offset = in.blockOffset + static_cast<std::uint64_t>(p - in.blockStart);
             if ((ByteClasses[c] & ClassSyntax) == 0) {
-                const unsigned char* q = FindInSet(sc.syntaxStopsOnly ? SyntaxStops : sc.textStops, p + 1, end);
+                // The constant set's search is unrolled for its bytes.
+                const unsigned char* q = sc.extraStops && !sc.syntaxStopsOnly ? FindInSet(sc.textStops, p + 1, end)
+                                                                              : FindInSet(SyntaxStops, p + 1, end);
                 in.cur = q;
                 t.data = p;
                 t.size = static_cast<std::size_t>(q - p);

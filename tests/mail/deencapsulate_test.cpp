@@ -112,6 +112,42 @@ TEST(Deencapsulate, HtmlCases) {
     }
 }
 
+// Text runs go out eight bytes at a time while they are ASCII: a byte of the
+// code page anywhere in a run, or a \u fallback before it, must still be
+// found and decoded.
+TEST(Deencapsulate, EightBitBytesAnywhereInARun) {
+    for (std::size_t length : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{17}}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string run(length, 'a');
+            std::string html = run;
+            run[at] = '\xE9';
+            html.replace(at, 1, "\xC3\xA9");
+            const std::string rtf = std::string(Header) + run + "}";
+            EXPECT_EQ(Unwrap(rtf, BodyForm::Html).out, html) << "length " << length << ", byte at " << at;
+        }
+    }
+    struct Fallback {
+        const char* body;
+        const char* html;
+    };
+    const Fallback fallbacks[] = {
+        {"\\uc2\\u233 \xE9\xE9"
+         "abcdefgh",
+         "\xC3\xA9"
+         "abcdefgh"},
+        {"\\uc2\\u233 \xE9\xE9"
+         "abcdefg",
+         "\xC3\xA9"
+         "abcdefg"},
+        {"\\uc1\\u233 \xE9"
+         "abcdefghijklmno\xE9",
+         "\xC3\xA9"
+         "abcdefghijklmno\xC3\xA9"},
+    };
+    for (const auto& f : fallbacks)
+        EXPECT_EQ(Unwrap(std::string(Header) + f.body + "}", BodyForm::Html).out, f.html) << f.body;
+}
+
 TEST(Deencapsulate, PlainTextBodies) {
     const char* rtf =
         "{\\rtf1\\ansi\\ansicpg1252\\fromtext \\fbidis \\deff0{\\fonttbl{\\f0\\fmodern Courier;}}"
