@@ -141,6 +141,7 @@ constexpr MailWord MailWords[] = {
 
 // Found by hash: every control word of a body is looked up.
 constexpr auto MailWordIndex = html5::BuildWordIndex<9>(MailWords);
+constexpr auto MailWordKeys = html5::BuildWordKeys(MailWordIndex, MailWords);
 static_assert(html5::LongestProbe(MailWordIndex, MailWords) <= 4);
 
 struct Font {
@@ -360,9 +361,9 @@ struct Deencapsulator {
         return false;
     }
 
-    void ControlWord() {
+    QRVL_ALWAYS_INLINE void ControlWord() {
         const rtf::Token& t = sc.token;
-        const MailWord* word = html5::FindWord(MailWordIndex, MailWords, rtf::TokenName(sc));
+        const MailWord* word = html5::FindPaddedWord(MailWordIndex, MailWordKeys, MailWords, sc.name, t.nameLength);
         const WordKind kind = word != nullptr ? word->kind : WordKind::Other;
         const bool first = groupStart;
         groupStart = false;

@@ -19,6 +19,7 @@
 #include "html5/reader.h"
 #include "html5/sniff.h"
 #include "html5/wellformed.h"
+#include "html5/word_index.h"
 #include "html5_support.h"
 #include "test_support.h"
 
@@ -31,6 +32,41 @@ std::string Cat(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (std::string_view part : parts) out += part;
     return out;
+}
+
+struct IndexRow {
+    std::string_view name;
+};
+// Names of 1 to 20 letters, two of them alike in their first 16.
+constexpr IndexRow IndexRows[] = {{"b"},
+                                  {"par"},
+                                  {"htmltag"},
+                                  {"htmlrtf"},
+                                  {"abcdefgh"},
+                                  {"abcdefghi"},
+                                  {"abcdefghijklmnop"},
+                                  {"abcdefghijklmnopq"},
+                                  {"abcdefghijklmnopqrst"}};
+constexpr auto RowIndex = BuildWordIndex<6>(IndexRows);
+constexpr auto RowKeys = BuildWordKeys(RowIndex, IndexRows);
+
+// A word as the scanner holds it: its letters, then zeros.
+const IndexRow* FindAsScanned(std::string_view name) {
+    alignas(16) char padded[48] = {};
+    name.copy(padded, name.size());
+    return FindPaddedWord(RowIndex, RowKeys, IndexRows, padded, name.size());
+}
+
+TEST(WordIndex, ScannedNamesFindTheirRowsAndNoOther) {
+    for (const IndexRow& row : IndexRows) {
+        EXPECT_EQ(FindWord(RowIndex, IndexRows, row.name), &row) << row.name;
+        EXPECT_EQ(FindAsScanned(row.name), &row) << row.name;
+    }
+    for (std::string_view miss : {"", "pa", "pars", "htmltags", "htmlrtg", "abcdefg", "abcdefghj", "abcdefghijklmno",
+                                  "abcdefghijklmnopr", "abcdefghijklmnopqr", "abcdefghijklmnopqrsu"}) {
+        EXPECT_EQ(FindWord(RowIndex, IndexRows, miss), nullptr) << miss;
+        EXPECT_EQ(FindAsScanned(miss), nullptr) << miss;
+    }
 }
 
 TEST(Html5Keywords, TableIsSortedWithoutDuplicatesAndFound) {
