@@ -234,7 +234,14 @@ struct Deencapsulator {
         }
     }
 
+    // Every append is followed by a check for a drain, so the text held
+    // stays under DrainSize and one append.
     void Emit(char32_t cp) {
+        AppendCodePoint(cp);
+        MaybeDrain();
+    }
+
+    void AppendCodePoint(char32_t cp) {
         if (!Active()) return;
         if (highSurrogate != 0) {
             char32_t high = highSurrogate;
@@ -517,6 +524,7 @@ struct Deencapsulator {
                 }
             }
             out.append(reinterpret_cast<const char*>(p + i), j - i);
+            MaybeDrain();
             i = j;
         }
         for (; i < n; ++i) Byte(p[i]);
@@ -527,7 +535,6 @@ struct Deencapsulator {
         rtf::DecoderReset(decoder, documentPage);
         decoderPage = documentPage;
         for (;;) {
-            MaybeDrain();
             switch (rtf::NextToken(sc)) {
             case rtf::TokenKind::End:
                 Flush();

@@ -520,5 +520,36 @@ TEST(MailBody, StreamedRawHtmlEqualsTheWholeRewrite) {
     }
 }
 
+// What a drain is handed stays under its size and one append, whether the
+// text comes in runs, from control words alone or from \u characters.
+TEST(Deencapsulate, DrainedTextStaysBounded) {
+    struct Held {
+        std::size_t most = 0;
+        std::size_t total = 0;
+    };
+    auto drain = [](std::string& out, bool, void* user) {
+        auto& held = *static_cast<Held*>(user);
+        held.most = std::max(held.most, out.size());
+        held.total += out.size();
+        out.clear();
+    };
+    std::string runs, words, units;
+    for (int i = 0; i < 40000; ++i) runs += "{\\*\\htmltag84 <p>}some text of a paragraph{\\*\\htmltag84 </p>}";
+    for (int i = 0; i < 200000; ++i) words += "\\par ";
+    for (int i = 0; i < 100000; ++i) units += "\\u8364?";
+    for (const std::string* body : {&runs, &words, &units}) {
+        const std::string rtf = std::string(Header) + *body + "}";
+        rtf::Reader reader;
+        std::vector<unsigned char> buffer(rtf::ReaderBufferSize);
+        rtf::ReaderOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
+        std::string out;
+        FaultLog faults;
+        Held held;
+        ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, out, faults, drain, &held), StatusOk);
+        EXPECT_GT(held.total, 4 * DrainSize);
+        EXPECT_LE(held.most, DrainSize + rtf::ReaderBufferSize) << body->substr(0, 30);
+    }
+}
+
 } // namespace
 } // namespace qrvl::mail
