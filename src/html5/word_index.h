@@ -1,7 +1,8 @@
 // A hash index over a constant table of control words, built at compile
 // time from the table itself (open addressing, under a quarter full). A
-// name that hashes to a slot is compared whole, so the index finds exactly
-// the rows the table holds. The reader's keyword table and the look's use it.
+// name that hashes to a slot is compared whole (or by its 16-byte key, for
+// a name as the scanner holds it), so the index finds exactly the rows the
+// table holds. The reader's keyword table, the look's and mail's use it.
 #pragma once
 
 #include <bit>

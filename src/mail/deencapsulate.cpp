@@ -144,6 +144,23 @@ constexpr auto MailWordIndex = html5::BuildWordIndex<9>(MailWords);
 constexpr auto MailWordKeys = html5::BuildWordKeys(MailWordIndex, MailWords);
 static_assert(html5::LongestProbe(MailWordIndex, MailWords) <= 4);
 
+// The end of the ASCII bytes from p[i] on, p[n] the limit: eight bytes at a
+// time, the last eight of the run read where they overlap bytes already seen.
+std::size_t AsciiEnd(const unsigned char* p, std::size_t i, std::size_t n) {
+    if (std::endian::native == std::endian::little && n - i >= 8) {
+        for (std::size_t j = i;; j += 8) {
+            if (j + 8 > n) j = n - 8;
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + j, 8);
+            if (const std::uint64_t high = word & 0x8080808080808080u; high != 0)
+                return j + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+            if (j + 8 == n) return n;
+        }
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
 struct Font {
     int number;
     int codePage; // 0: the document's page; -1: unknown; rtf::CharsetSymbol
@@ -499,30 +516,7 @@ struct Deencapsulator {
         if (!Active()) return;
         // ASCII runs go straight out while no multi-byte sequence waits.
         if (symbol == rtf::SymbolFont::None && !rtf::DecoderPending(decoder) && highSurrogate == 0) {
-            std::size_t j = i;
-            bool found = false;
-            for (std::uint64_t word; j + 8 <= n; j += 8) { // eight bytes at a time
-                std::memcpy(&word, p + j, 8);
-                if (const std::uint64_t high = word & 0x8080808080808080u; high != 0) {
-                    if constexpr (std::endian::native == std::endian::little) {
-                        j += static_cast<std::size_t>(std::countr_zero(high)) / 8;
-                        found = true;
-                    }
-                    break;
-                }
-            }
-            if (!found && j < n) {
-                if (std::endian::native == std::endian::little && n >= i + 8) {
-                    // The last eight bytes of the run, read once: those before
-                    // j are ASCII already (and all lie past i).
-                    std::uint64_t word = 0;
-                    std::memcpy(&word, p + n - 8, 8);
-                    const std::uint64_t high = word & 0x8080808080808080u;
-                    j = high == 0 ? n : n - 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-                } else {
-                    while (j < n && p[j] < 0x80) ++j;
-                }
-            }
+            const std::size_t j = AsciiEnd(p, i, n);
             out.append(reinterpret_cast<const char*>(p + i), j - i);
             MaybeDrain();
             i = j;
