@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/driver.h"
-#include "converter/status.h"
 #include "documents.h"
+#include "legacy/converter/driver.h"
+#include "legacy/converter/status.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "exit_status.h"
-#include "linereader/line_stream.h"
+#include "legacy/linereader/line_stream.h"
 #include "options.h"
 #include "platform.h"
 #include "textio/file_open.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/file_url.h"
-#include "browser/open_in_browser.h"
 #include "exit_status.h"
+#include "legacy/browser/file_url.h"
+#include "legacy/browser/open_in_browser.h"
 #include "usage.h"
 
 namespace qrvl::cli {

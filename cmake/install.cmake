@@ -8,7 +8,7 @@ if(WIN32)
   # export table as .def files, the header and a README.
   install(TARGETS qrvl0032 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
   install(FILES include/qrvl0032.h DESTINATION include)
-  install(FILES src/frame/qrvl0032.def src/frame/qrvl0032-implib.def DESTINATION lib)
+  install(FILES src/legacy/frame/qrvl0032.def src/legacy/frame/qrvl0032-implib.def DESTINATION lib)
   install(FILES docs/host-authors.txt DESTINATION . RENAME README.txt)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   return()

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "converter/driver.h"
-#include "converter/state.h"
+#include "legacy/converter/driver.h"
+#include "legacy/converter/state.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_link.h"
-#include "browser/dde_api.h"
-#include "browser/dde_errors.h"
-#include "browser/dde_item.h"
-#include "browser/file_url.h"
-#include "browser/open_in_browser.h"
+#include "legacy/browser/browser_link.h"
+#include "legacy/browser/dde_api.h"
+#include "legacy/browser/dde_errors.h"
+#include "legacy/browser/dde_item.h"
+#include "legacy/browser/file_url.h"
+#include "legacy/browser/open_in_browser.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "html5/convert.h"
-#include "html5/wellformed.h"
+#include "wellformed.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "linereader/line_stream.h"
+#include "legacy/linereader/line_stream.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    auto chunk = input.ConsumeIntegralInRange<std::size_t>(1, qrvl::rtf::ReaderBufferSize);
+    auto chunk = input.ConsumeIntegralInRange<std::size_t>(1, qrvl::rtf::SourceBufferSize);
     std::vector<int> sizes;
     for (int n = input.ConsumeIntegralInRange(1, 8); n > 0; --n) sizes.push_back(input.ConsumeIntegralInRange(-2, 40));
     std::vector<std::uint8_t> raw = input.ConsumeRemainingBytes<std::uint8_t>();

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "converter/held_text.h"
-#include "converter/state.h"
+#include "legacy/converter/held_text.h"
+#include "legacy/converter/state.h"
 #include "test_support.h"
 
 namespace qrvl::test {

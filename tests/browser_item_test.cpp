@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/dde_errors.h"
-#include "browser/dde_item.h"
-#include "browser/file_url.h"
+#include "legacy/browser/dde_errors.h"
+#include "legacy/browser/dde_item.h"
+#include "legacy/browser/file_url.h"
 
 namespace qrvl {
 namespace {

@@ -18,9 +18,9 @@
 #include <unistd.h>
 #endif
 
-#include "browser/browser_link.h"
-#include "browser/dde_api.h"
-#include "browser/open_in_browser.h"
+#include "legacy/browser/browser_link.h"
+#include "legacy/browser/dde_api.h"
+#include "legacy/browser/open_in_browser.h"
 #include "test_support.h"
 
 namespace qrvl {

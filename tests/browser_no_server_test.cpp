@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "browser/dde_api.h"
-#include "browser/open_in_browser.h"
+#include "legacy/browser/dde_api.h"
+#include "legacy/browser/open_in_browser.h"
 
 namespace qrvl {
 namespace {

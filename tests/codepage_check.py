@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Compares the decoders of src/rtf (through the codepage_dump program)
+"""Compares the decoders of src/codepage (through the codepage_dump program)
 with Python's codecs: every byte of each single-byte page, every byte and
 every pair after a lead byte of each double-byte page, a large set of UTF-8
 sequences, and the language tags of locale.windows_locale.

@@ -1,4 +1,4 @@
-// Prints what the decoders of src/rtf make of bytes, for
+// Prints what the decoders of src/codepage make of bytes, for
 // tests/codepage_check.py to compare with Python's codecs.
 //   codepage_dump single PAGE   every byte alone: "hh=cp cp..."
 //   codepage_dump pairs PAGE    every byte pair after a byte that waits: "hhhh=cp..."
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rtf/codepage.h"
+#include "codepage/codepage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rtf/codepage.h"
+#include "codepage/codepage.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "converter/keywords.h"
-#include "converter/state.h"
+#include "legacy/converter/keywords.h"
+#include "legacy/converter/state.h"
 #include "test_support.h"
 
 namespace qrvl::test {

@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "converter/held_text.h"
-#include "converter/keywords.h"
-#include "converter/output.h"
-#include "converter/properties.h"
-#include "converter/state.h"
-#include "converter/structure.h"
-#include "rtf/reader.h"
+#include "legacy/converter/held_text.h"
+#include "legacy/converter/html_output.h"
+#include "legacy/converter/keywords.h"
+#include "legacy/converter/properties.h"
+#include "legacy/converter/state.h"
+#include "legacy/converter/structure.h"
+#include "rtf/byte_source.h"
 #include "test_support.h"
-#include "textio/text_writer.h"
+#include "textio/crlf_stream.h"
 
 namespace qrvl::test {
 namespace {
@@ -147,7 +147,7 @@ protected:
     }
     void TearDown() override { outputFile = nullptr; }
     std::string html_;
-    TextWriter writer_;
+    CrlfStream writer_;
 };
 
 TEST_F(TableConsistency, BadRowsGiveBadTable) {
@@ -202,8 +202,8 @@ TEST_F(TableConsistency, DiscardSkipsTheChecks) {
 
 TEST_F(TableConsistency, UndefinedReaderModeStops) {
     formattingState.reader = static_cast<ReaderMode>(7);
-    rtf::Reader in;
-    rtf::ReaderOpenMemory(in, "ab", 2, rtf::InputMode::Raw, nullptr, 0);
+    rtf::ByteSource in;
+    rtf::SourceOpenMemory(in, "ab", 2, rtf::InputMode::Raw, nullptr, 0);
     EXPECT_EQ(ConvertStatus::BadReaderMode, ParseInput(in));
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "converter/held_text.h"
-#include "frame/lifecycle.h"
-#include "frame/refusal.h"
-#include "linereader/line_stream.h"
+#include "legacy/converter/held_text.h"
+#include "legacy/frame/lifecycle.h"
+#include "legacy/frame/refusal.h"
+#include "legacy/linereader/line_stream.h"
 
 namespace qrvl::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "converter/keywords.h"
+#include "legacy/converter/keywords.h"
 
 namespace qrvl::test {
 namespace {

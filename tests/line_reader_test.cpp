@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "linereader/line_stream.h"
+#include "legacy/linereader/line_stream.h"
 #include "test_support.h"
 
 namespace qrvl::test {
@@ -76,7 +76,7 @@ std::string ReadInto(LineStream* s, int size, int& result) {
 TEST_F(LineReader, TableOfFiles) {
     // Each file is also read one byte per refill, so every refill boundary
     // meets every position in the cases.
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, rtf::ReaderBufferSize}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, rtf::SourceBufferSize}) {
         for (const LineCase& c : LineCases) {
             SCOPED_TRACE(testing::Message() << c.what << ", chunk " << chunk);
             LineStream* s = OpenLineStream(Path("case.txt", c.file).c_str());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rtf/byte_class.h"
-#include "rtf/reader.h"
+#include "rtf/byte_source.h"
 #include "rtf/scanner.h"
 
 namespace qrvl::rtf {
@@ -23,7 +23,7 @@ struct Options {
     bool offsets = false;        // append @offset to every token
     std::string_view stops = {}; // extra text stops
     unsigned stopsFrom = 256;
-    std::size_t bufferSize = ReaderBufferSize;
+    std::size_t bufferSize = SourceBufferSize;
 };
 
 struct Feed {
@@ -91,7 +91,7 @@ std::string Scan(std::string_view input, const Options& o = {}) {
     std::FILE* file = nullptr;
     switch (o.source) {
     case Source::Memory:
-        ReaderOpenMemory(sc.in, input.data(), input.size(), o.mode, buffer.data(), buffer.size());
+        SourceOpenMemory(sc.in, input.data(), input.size(), o.mode, buffer.data(), buffer.size());
         break;
     case Source::File:
         file = std::tmpfile();
@@ -99,9 +99,9 @@ std::string Scan(std::string_view input, const Options& o = {}) {
         if (file == nullptr) return "no tmpfile";
         std::fwrite(input.data(), 1, input.size(), file);
         std::rewind(file);
-        ReaderOpenFile(sc.in, file, o.mode, buffer.data(), buffer.size());
+        SourceOpenFile(sc.in, file, o.mode, buffer.data(), buffer.size());
         break;
-    case Source::Callback: ReaderOpenCallback(sc.in, FeedRead, &feed, o.mode, buffer.data(), buffer.size()); break;
+    case Source::Callback: SourceOpenCallback(sc.in, FeedRead, &feed, o.mode, buffer.data(), buffer.size()); break;
     }
     sc.in.chunkLimit = o.chunk;
     EXPECT_TRUE(ScannerStart(sc, o.stops, o.stopsFrom));
@@ -360,7 +360,7 @@ TEST(RtfScanner, NameIsZeroPadded) {
     const std::string input = "\\" + std::string(30, 'q') + " \\ab";
     for (std::size_t chunk : {0, 1}) {
         Scanner sc;
-        ReaderOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
+        SourceOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
         sc.in.chunkLimit = chunk;
         ASSERT_TRUE(ScannerStart(sc));
         ASSERT_EQ(TokenKind::ControlWord, NextToken(sc));
@@ -407,7 +407,7 @@ TEST(RtfScanner, HugeControlWordInFlatMemory) {
         EndlessWord word{c.letters, c.digits};
         Scanner sc;
         unsigned char buffer[4096];
-        ReaderOpenCallback(sc.in, EndlessRead, &word, InputMode::Raw, buffer, sizeof buffer);
+        SourceOpenCallback(sc.in, EndlessRead, &word, InputMode::Raw, buffer, sizeof buffer);
         ASSERT_TRUE(ScannerStart(sc));
         ASSERT_EQ(TokenKind::ControlWord, NextToken(sc));
         EXPECT_EQ(std::min<std::uint64_t>(c.letters, MaxNameLetters), sc.token.nameLength);
@@ -461,7 +461,7 @@ TEST(RtfScanner, ExtraTextStops) {
             "a&b<c\xe9"
             "d\\par x&y";
         Scanner sc;
-        ReaderOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
+        SourceOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
         ASSERT_TRUE(ScannerStart(sc, "&<", 160));
         sc.syntaxStopsOnly = true;
         ASSERT_EQ(TokenKind::Text, NextToken(sc));
@@ -472,7 +472,7 @@ TEST(RtfScanner, ExtraTextStops) {
         EXPECT_EQ(1u, sc.token.size) << "x, then &y";
     }
     Scanner sc;
-    ReaderOpenMemory(sc.in, "", 0, InputMode::Raw, nullptr, 0);
+    SourceOpenMemory(sc.in, "", 0, InputMode::Raw, nullptr, 0);
     EXPECT_FALSE(ScannerStart(sc, "abcdefgh")) << "eight extra stops do not fit";
     EXPECT_TRUE(ScannerStart(sc, "abcdefg"));
 }
@@ -482,7 +482,7 @@ TEST(RtfScanner, ExtraTextStops) {
 TEST(RtfScanner, HexDigitsWaitAcrossModeSwitches) {
     const std::string input = "4{x}1";
     Scanner sc;
-    ReaderOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
+    SourceOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
     ASSERT_TRUE(ScannerStart(sc));
     sc.mode = ScanMode::Hex;
     ASSERT_EQ(TokenKind::GroupOpen, NextToken(sc));
@@ -503,7 +503,7 @@ TEST(RtfScanner, PayloadCountsAcrossBlocksAndEndsByItself) {
     input += "\\par";
     for (std::size_t chunk : {0, 999}) {
         Scanner sc;
-        ReaderOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
+        SourceOpenMemory(sc.in, input.data(), input.size(), InputMode::Raw, nullptr, 0);
         sc.in.chunkLimit = chunk;
         ASSERT_TRUE(ScannerStart(sc));
         ASSERT_EQ(TokenKind::ControlWord, NextToken(sc));
@@ -521,23 +521,23 @@ TEST(RtfScanner, PayloadCountsAcrossBlocksAndEndsByItself) {
 
 TEST(RtfReader, SourceErrors) {
     unsigned char buffer[64];
-    Reader r;
-    ReaderOpenCallback(
+    ByteSource r;
+    SourceOpenCallback(
         r, [](void*, std::size_t, void*) -> long long { return -1; }, nullptr, InputMode::Raw, buffer, sizeof buffer);
-    EXPECT_FALSE(ReaderRefill(r));
+    EXPECT_FALSE(SourceRefill(r));
     EXPECT_TRUE(r.failed);
     // A callback that claims more than it was given room for is an error.
-    ReaderOpenCallback(
+    SourceOpenCallback(
         r, [](void*, std::size_t size, void*) -> long long { return static_cast<long long>(size) + 1; }, nullptr,
         InputMode::Raw, buffer, sizeof buffer);
-    EXPECT_FALSE(ReaderRefill(r));
+    EXPECT_FALSE(SourceRefill(r));
     EXPECT_TRUE(r.failed);
     // The text-stream rules need a buffer of their own.
-    ReaderOpenMemory(r, "a\rb", 3, InputMode::LegacyText, nullptr, 0);
-    EXPECT_FALSE(ReaderRefill(r));
+    SourceOpenMemory(r, "a\rb", 3, InputMode::LegacyText, nullptr, 0);
+    EXPECT_FALSE(SourceRefill(r));
     EXPECT_TRUE(r.failed);
-    ReaderOpenMemory(r, "ab", 2, InputMode::Raw, nullptr, 0);
-    EXPECT_TRUE(ReaderRefill(r));
+    SourceOpenMemory(r, "ab", 2, InputMode::Raw, nullptr, 0);
+    EXPECT_TRUE(SourceRefill(r));
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(2, r.end - r.cur);
 }
@@ -545,8 +545,8 @@ TEST(RtfReader, SourceErrors) {
 TEST(RtfReader, ReadBytePushBack) {
     for (std::size_t chunk : {0, 1}) {
         unsigned char buffer[16];
-        Reader r;
-        ReaderOpenMemory(r, "a\rbc", 4, InputMode::LegacyText, buffer, sizeof buffer);
+        ByteSource r;
+        SourceOpenMemory(r, "a\rbc", 4, InputMode::LegacyText, buffer, sizeof buffer);
         r.chunkLimit = chunk;
         EXPECT_EQ('a', ReadByte(r));
         EXPECT_EQ('b', ReadByte(r));

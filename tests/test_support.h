@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/driver.h"
-#include "converter/status.h"
+#include "legacy/converter/driver.h"
+#include "legacy/converter/status.h"
 
 namespace qrvl::test {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "converter/output.h"
-#include "converter/route.h"
+#include "legacy/converter/html_output.h"
+#include "legacy/converter/route.h"
 #include "rtf/scanner.h"
 #include "test_support.h"
 

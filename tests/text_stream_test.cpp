@@ -3,17 +3,17 @@
 
 #include <string>
 
-#include "rtf/reader.h"
+#include "rtf/byte_source.h"
 #include "test_support.h"
-#include "textio/text_writer.h"
+#include "textio/crlf_stream.h"
 
 namespace qrvl::test {
 namespace {
 
 std::string ReadAll(std::string_view raw, std::size_t chunk) {
-    static unsigned char buffer[rtf::ReaderBufferSize];
-    rtf::Reader r;
-    rtf::ReaderOpenMemory(r, raw.data(), raw.size(), rtf::InputMode::LegacyText, buffer, sizeof buffer);
+    static unsigned char buffer[rtf::SourceBufferSize];
+    rtf::ByteSource r;
+    rtf::SourceOpenMemory(r, raw.data(), raw.size(), rtf::InputMode::LegacyText, buffer, sizeof buffer);
     r.chunkLimit = chunk;
     std::string out;
     for (int c; (c = rtf::ReadByte(r)) >= 0;) out += static_cast<char>(c);
@@ -43,7 +43,7 @@ TEST(TextReader, DropsCrAndEndsAtByte26) {
         {"\x80\xff\xfe\x1b\x19", "\x80\xff\xfe\x1b\x19"},
     };
     for (const ReadCase& c : cases) {
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, rtf::ReaderBufferSize}) {
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, rtf::SourceBufferSize}) {
             EXPECT_EQ(c.delivered, ReadAll(c.raw, chunk)) << "chunk " << chunk;
         }
     }
@@ -56,15 +56,15 @@ TEST(TextReader, LongInputWithCrsAcrossBlocks) {
         expected += static_cast<char>('a' + i % 26);
         if (i % 7 == 0) raw += '\r';
     }
-    EXPECT_EQ(expected, ReadAll(raw, rtf::ReaderBufferSize));
+    EXPECT_EQ(expected, ReadAll(raw, rtf::SourceBufferSize));
     EXPECT_EQ(expected, ReadAll(raw, 1000));
 }
 
 TEST(TextReader, PushBackGivesTheSameByteAgain) {
-    static unsigned char buffer[rtf::ReaderBufferSize];
-    for (std::size_t chunk : {std::size_t{1}, rtf::ReaderBufferSize}) {
-        rtf::Reader r;
-        rtf::ReaderOpenMemory(r, "a\rbc", 4, rtf::InputMode::LegacyText, buffer, sizeof buffer);
+    static unsigned char buffer[rtf::SourceBufferSize];
+    for (std::size_t chunk : {std::size_t{1}, rtf::SourceBufferSize}) {
+        rtf::ByteSource r;
+        rtf::SourceOpenMemory(r, "a\rbc", 4, rtf::InputMode::LegacyText, buffer, sizeof buffer);
         r.chunkLimit = chunk;
         EXPECT_EQ('a', rtf::ReadByte(r));
         EXPECT_EQ('b', rtf::ReadByte(r));
@@ -77,9 +77,9 @@ TEST(TextReader, PushBackGivesTheSameByteAgain) {
     }
 }
 
-TEST(TextWriter, LineFeedsBecomeCrLf) {
+TEST(CrlfStream, LineFeedsBecomeCrLf) {
     std::string out;
-    TextWriter w;
+    CrlfStream w;
     WriterOpenMemory(w, &out);
     WriteBytes(w, "a\nb\n\n", 5);
     PutByte(w, '\n');
@@ -90,14 +90,14 @@ TEST(TextWriter, LineFeedsBecomeCrLf) {
     EXPECT_EQ(std::string("a\r\nb\r\n\r\n\r\n\r\0xyz", 15), out);
 }
 
-TEST(TextWriter, FlushesAcrossTheBuffer) {
+TEST(CrlfStream, FlushesAcrossTheBuffer) {
     std::string out, text(3 * WriterBufferSize + 17, 'q'), expected;
     for (std::size_t i = 0; i < text.size(); i += 1000) text[i] = '\n';
     for (char c : text) {
         if (c == '\n') expected += '\r';
         expected += c;
     }
-    TextWriter w;
+    CrlfStream w;
     WriterOpenMemory(w, &out);
     WriteBytes(w, text.data(), text.size());
     WriterFlush(w);

@@ -8,7 +8,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 cc=${1:-cc}
-real=src/frame/exports.txt
+real=src/legacy/frame/exports.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -35,7 +35,7 @@ check() {
         bad "$what: the generator refused the list: $out"; return
       fi
       printf '#include "export_table.h"\nint main(void) { return QrvlExportTable[0].ordinal; }\n' >"$work/use.c"
-      out=$("$cc" -fsyntax-only -Iinclude -I"$work/made/src/frame" "$work/use.c" 2>&1) ;;
+      out=$("$cc" -fsyntax-only -Iinclude -I"$work/made/src/legacy/frame" "$work/use.c" 2>&1) ;;
   esac
   local status=$?
   if [ "$status" -eq 0 ]; then

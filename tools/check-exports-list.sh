@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks the one list of exports (src/frame/exports.txt), from which the
+# Checks the one list of exports (src/legacy/frame/exports.txt), from which the
 # .def files, exports.map and export_table.h are made, against the frozen
 # export table that the checks of the built libraries expect
 # (tools/win32-exports.txt): the same ordinals, names in the DLL's export
@@ -9,7 +9,7 @@
 # Exit status 1 and one line per difference on stderr when they differ.
 set -eu
 cd "$(dirname "$0")/.."
-list=${1:-src/frame/exports.txt}
+list=${1:-src/legacy/frame/exports.txt}
 expected=${2:-tools/win32-exports.txt}
 
 # Both as "ordinal export-name bytes" lines.

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Writes the code-page and language tables of src/rtf/ from this machine's
+"""Writes the code-page and language tables of src/codepage/ from this machine's
 Python: its codecs decode every byte and byte pair, and its
 locale.windows_locale names the Windows language identifiers.
 
 Usage: /usr/bin/python3 tools/gen_codepages.py   (from the repository root)
-Output: src/rtf/codepage_tables.cpp and src/rtf/language_tags.cpp.
+Output: src/codepage/generated/codepage_tables.cpp and src/codepage/generated/language_tags.cpp.
 The output is never edited by hand: change this script and run it again.
 """
 import codecs
@@ -112,7 +112,7 @@ def header(what):
 
 
 def write_codepages(path):
-    parts = [header("codecs"), '#include "rtf/codepage_tables.h"\n\nnamespace qrvl::rtf::detail {\n']
+    parts = [header("codecs"), '#include "codepage/codepage_tables.h"\n\nnamespace qrvl::rtf::detail {\n']
     entries = []
     for page, codec in SINGLE_BYTE:
         table = single_table(codec)
@@ -173,7 +173,7 @@ def write_languages(path):
         p = lcid & 0x3FF
         if p and (lcid >> 10) == 1:
             primary[p] = tag.split("-")[0]
-    parts = [header("locale.windows_locale"), '#include "rtf/codepage_tables.h"\n\nnamespace qrvl::rtf::detail {\n\n',
+    parts = [header("locale.windows_locale"), '#include "codepage/codepage_tables.h"\n\nnamespace qrvl::rtf::detail {\n\n',
              "// Sorted by identifier.\nextern const LanguageEntry kLanguages[] = {\n"]
     for lcid, tag in tags:
         parts.append(f'    {{0x{lcid:04X}, "{tag}"}},\n')
@@ -188,8 +188,8 @@ def write_languages(path):
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    sizes = write_codepages(os.path.join(root, "src/rtf/codepage_tables.cpp"))
-    write_languages(os.path.join(root, "src/rtf/language_tags.cpp"))
+    sizes = write_codepages(os.path.join(root, "src/codepage/generated/codepage_tables.cpp"))
+    write_languages(os.path.join(root, "src/codepage/generated/language_tags.cpp"))
     for page, n in sorted(sizes.items()):
         print(f"page {page}: {n} pair entries")
 

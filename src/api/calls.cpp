@@ -4,7 +4,7 @@
 
 #include "api/html5_route.h"
 #include "api/legacy_route.h"
-#include "api/records.h"
+#include "api/sized_records.h"
 #include "api/status_names.h"
 #include "qrvl.h"
 

@@ -1,9 +1,9 @@
 #include "api/legacy_route.h"
 
 #include "api/legacy_lock.h"
-#include "converter/driver.h"
-#include "rtf/reader.h"
-#include "textio/text_writer.h"
+#include "legacy/converter/driver.h"
+#include "rtf/byte_source.h"
+#include "textio/crlf_stream.h"
 
 namespace qrvl::api {
 
@@ -27,8 +27,8 @@ struct LegacyTurn {
     LegacyTurn& operator=(const LegacyTurn&) = delete;
 };
 
-unsigned char readBuffer[rtf::ReaderBufferSize];
-TextWriter writer;
+unsigned char readBuffer[rtf::SourceBufferSize];
+CrlfStream writer;
 
 struct WriteTarget {
     qrvl_write_fn write;
@@ -52,7 +52,7 @@ long long FromCallback(void* buffer, std::size_t size, void* user) {
 
 // Runs one conversion from in to the callback; a callback's failure wins
 // over the converter's status, since it is the cause.
-int Run(rtf::Reader& in, qrvl_write_fn write, void* user) {
+int Run(rtf::ByteSource& in, qrvl_write_fn write, void* user) {
     WriteTarget target{write, user};
     WriterOpenSink(writer, ToCallback, &target);
     int s = static_cast<int>(ConvertStreams(in, writer));
@@ -72,8 +72,8 @@ int LegacyConvertFile(const char* inPath, const char* outPath) {
 int LegacyConvertMemory(const void* rtf, std::size_t size, qrvl_write_fn write, void* user) {
     if (insideLegacy) return QRVL_INVALID_ARGUMENT;
     LegacyTurn turn;
-    rtf::Reader in;
-    rtf::ReaderOpenMemory(in, rtf, size, rtf::InputMode::LegacyText, readBuffer, sizeof readBuffer);
+    rtf::ByteSource in;
+    rtf::SourceOpenMemory(in, rtf, size, rtf::InputMode::LegacyText, readBuffer, sizeof readBuffer);
     return Run(in, write, user);
 }
 
@@ -81,8 +81,8 @@ int LegacyConvertStream(qrvl_read_fn read, void* readUser, qrvl_write_fn write, 
     if (insideLegacy) return QRVL_INVALID_ARGUMENT;
     LegacyTurn turn;
     ReadSource source{read, readUser};
-    rtf::Reader in;
-    rtf::ReaderOpenCallback(in, FromCallback, &source, rtf::InputMode::LegacyText, readBuffer, sizeof readBuffer);
+    rtf::ByteSource in;
+    rtf::SourceOpenCallback(in, FromCallback, &source, rtf::InputMode::LegacyText, readBuffer, sizeof readBuffer);
     return Run(in, write, writeUser);
 }
 

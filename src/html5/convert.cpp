@@ -190,11 +190,11 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         auto sc = std::make_unique<rtf::Scanner>();
         std::unique_ptr<unsigned char[]> buffer;
         if (in.read) {
-            buffer.reset(new unsigned char[rtf::ReaderBufferSize]);
-            rtf::ReaderOpenCallback(sc->in, ReadWithPrefix, prefix.get(), rtf::InputMode::Raw, buffer.get(),
-                                    rtf::ReaderBufferSize);
+            buffer.reset(new unsigned char[rtf::SourceBufferSize]);
+            rtf::SourceOpenCallback(sc->in, ReadWithPrefix, prefix.get(), rtf::InputMode::Raw, buffer.get(),
+                                    rtf::SourceBufferSize);
         } else {
-            rtf::ReaderOpenMemory(sc->in, in.data + sniffed.skip, in.size - sniffed.skip, rtf::InputMode::Raw, nullptr,
+            rtf::SourceOpenMemory(sc->in, in.data + sniffed.skip, in.size - sniffed.skip, rtf::InputMode::Raw, nullptr,
                                   0);
         }
         // Offsets count from the input's first byte, a byte order mark too.

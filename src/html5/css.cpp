@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rtf/codepage.h"
+#include "codepage/codepage.h"
 
 namespace qrvl::html5 {
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage/codepage.h"
 #include "html5/anchors.h"
 #include "html5/events.h"
 #include "html5/faults.h"
@@ -21,7 +22,6 @@
 #include "html5/picture.h"
 #include "html5/style_sheet.h"
 #include "html5/table_hold.h"
-#include "rtf/codepage.h"
 
 namespace qrvl::html5 {
 

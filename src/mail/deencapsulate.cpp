@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage/codepage.h"
 #include "html5/word_index.h"
 #include "mail/html_tokenizer.h"
-#include "rtf/codepage.h"
 #include "rtf/scanner.h"
 
 namespace qrvl::mail {
@@ -579,7 +579,7 @@ struct Deencapsulator {
 BodyForm DetectBodyForm(const unsigned char* data, std::size_t size) {
     if (data == nullptr) return BodyForm::Rtf;
     rtf::Scanner sc;
-    rtf::ReaderOpenMemory(sc.in, data, size < 4096 ? size : 4096, rtf::InputMode::Raw, nullptr, 0);
+    rtf::SourceOpenMemory(sc.in, data, size < 4096 ? size : 4096, rtf::InputMode::Raw, nullptr, 0);
     rtf::ScannerStart(sc);
     int depth = 0;
     bool started = false;
@@ -621,11 +621,12 @@ BodyForm DetectBodyForm(const unsigned char* data, std::size_t size) {
     }
 }
 
-int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& faults) {
+int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, FaultLog& faults) {
     return Deencapsulate(in, form, out, faults, nullptr, nullptr);
 }
 
-int Deencapsulate(rtf::Reader& in, BodyForm form, std::string& out, FaultLog& faults, DrainFunction drain, void* user) {
+int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, FaultLog& faults, DrainFunction drain,
+                  void* user) {
     auto d = std::make_unique<Deencapsulator>(form, out, faults);
     d->drain = drain;
     d->drainUser = user;

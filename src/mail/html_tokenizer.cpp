@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "rtf/codepage.h"
+#include "codepage/codepage.h"
 
 namespace qrvl::mail {
 

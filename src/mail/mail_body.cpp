@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mail/html_sanitizer.h"
-#include "rtf/reader.h"
+#include "rtf/byte_source.h"
 
 namespace qrvl::mail {
 
@@ -240,13 +240,13 @@ void MergeFaults(FaultLog& into, const FaultLog& from) {
 }
 
 int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, FaultLog& faults) {
-    rtf::Reader reader;
+    rtf::ByteSource reader;
     std::unique_ptr<unsigned char[]> buffer;
     if (p.read == nullptr) {
-        rtf::ReaderOpenMemory(reader, p.data, p.size, rtf::InputMode::Raw, nullptr, 0);
+        rtf::SourceOpenMemory(reader, p.data, p.size, rtf::InputMode::Raw, nullptr, 0);
     } else {
-        buffer.reset(new unsigned char[rtf::ReaderBufferSize]);
-        rtf::ReaderOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::ReaderBufferSize);
+        buffer.reset(new unsigned char[rtf::SourceBufferSize]);
+        rtf::SourceOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::SourceBufferSize);
     }
     if (p.form == BodyForm::Html && options.rawHtml && !options.text && !options.strict) {
         std::string pending;

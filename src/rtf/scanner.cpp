@@ -8,12 +8,12 @@ namespace {
 
 // True when a byte is in hand, refilling the block if needed; false at the
 // end of the input.
-inline bool More(Reader& in) { return in.cur < in.end || ReaderRefill(in); }
+inline bool More(ByteSource& in) { return in.cur < in.end || SourceRefill(in); }
 
 // The letters of a control word from in.cur on, into sc.name. A name that
 // reaches the end of the block goes on in the next one.
 void ReadName(Scanner& sc) {
-    Reader& in = sc.in;
+    ByteSource& in = sc.in;
     Token& t = sc.token;
     std::size_t kept = 0;
     bool cut = false;
@@ -26,14 +26,14 @@ void ReadName(Scanner& sc) {
         cut = cut || take < n;
         in.cur = q;
         if (q < in.end) break;
-    } while (ReaderRefill(in)); // the end of the input ends the name
+    } while (SourceRefill(in)); // the end of the input ends the name
     std::memset(sc.name + kept, 0, MaxNameLetters - kept);
     t.nameLength = static_cast<std::uint8_t>(kept);
     t.nameCut = cut;
 }
 
 // The digits of a parameter from in.cur on; every digit counts.
-void ReadDigits(Reader& in, Token& t) {
+void ReadDigits(ByteSource& in, Token& t) {
     std::uint32_t value = 0;
     std::uint32_t count = 0;
     do {
@@ -47,7 +47,7 @@ void ReadDigits(Reader& in, Token& t) {
         count = count > UINT32_MAX - n ? UINT32_MAX : count + n;
         in.cur = p;
         if (p < end) break;
-    } while (ReaderRefill(in));
+    } while (SourceRefill(in));
     t.hasParameter = true;
     t.digitCount = count;
     t.magnitude = value;
@@ -61,7 +61,7 @@ namespace detail {
 // After a backslash: a control symbol, a control word, or a word cut off by
 // the end of the input; from any place in the block.
 TokenKind ReadControlSlow(Scanner& sc) {
-    Reader& in = sc.in;
+    ByteSource& in = sc.in;
     Token& t = sc.token;
     if (!More(in)) return Emit(t, TokenKind::CutWord);
     unsigned char c = *in.cur;
@@ -109,15 +109,15 @@ bool ScannerStart(Scanner& sc, std::string_view extraStops, unsigned extraFrom) 
 namespace detail {
 
 TokenKind NextTokenSlow(Scanner& sc) {
-    Reader& in = sc.in;
+    ByteSource& in = sc.in;
     Token& t = sc.token;
     for (;;) {
         if (!More(in)) {
-            t.offset = ReaderOffset(in, in.cur);
+            t.offset = SourceOffset(in, in.cur);
             return Emit(t, TokenKind::End);
         }
         const unsigned char* p = in.cur;
-        t.offset = ReaderOffset(in, p);
+        t.offset = SourceOffset(in, p);
         if (sc.mode == ScanMode::Payload) {
             if (sc.payloadLeft == 0) {
                 sc.mode = ScanMode::Normal;

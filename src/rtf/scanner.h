@@ -1,9 +1,9 @@
-// The RTF scanner: turns the bytes of a Reader into tokens, one per call.
+// The RTF scanner: turns the bytes of a ByteSource into tokens, one per call.
 //
 // How a consumer uses it:
 //
 //   rtf::Scanner sc;                                  // one per document
-//   rtf::ReaderOpenMemory(sc.in, data, size, rtf::InputMode::Raw, nullptr, 0);
+//   rtf::SourceOpenMemory(sc.in, data, size, rtf::InputMode::Raw, nullptr, 0);
 //   rtf::ScannerStart(sc);                            // or with extra text stops
 //   for (;;) {
 //       switch (rtf::NextToken(sc)) {
@@ -36,7 +36,7 @@
 // - The end of the input finishes a word: "\\par" as the last bytes is a
 //   whole ControlWord. Only a lone "\\" or a "-" with nothing after it is
 //   a CutWord.
-// - Every token has the offset of its first byte in the input (Reader says
+// - Every token has the offset of its first byte in the input (ByteSource says
 //   how offsets count in LegacyText mode).
 // - Nothing is process-wide: one Scanner per conversion, on any thread.
 // - Memory stays flat: a word that runs across a block's end carries its
@@ -48,7 +48,7 @@
 #include <string_view>
 
 #include "rtf/byte_class.h"
-#include "rtf/reader.h"
+#include "rtf/byte_source.h"
 
 namespace qrvl::rtf {
 
@@ -105,7 +105,7 @@ struct Token {
 };
 
 struct Scanner {
-    Reader in;
+    ByteSource in;
     ScanMode mode = ScanMode::Normal;
     std::uint64_t payloadLeft = 0; // Payload mode: bytes still to hand out
     Token token;
@@ -146,7 +146,7 @@ TokenKind ReadControlSlow(Scanner& sc);
 // which starts again from in.cur.
 QRVL_ALWAYS_INLINE TokenKind ReadControl(Scanner& sc) {
 #ifdef QRVL_SSE2
-    Reader& in = sc.in;
+    ByteSource& in = sc.in;
     Token& t = sc.token;
     const unsigned char* q = in.cur;
     const unsigned char* const end = in.end;
@@ -187,7 +187,7 @@ QRVL_ALWAYS_INLINE TokenKind ReadControl(Scanner& sc) {
 // are read here; the rest out of line.
 QRVL_ALWAYS_INLINE TokenKind NextToken(Scanner& sc) {
     if (sc.mode == ScanMode::Normal) {
-        Reader& in = sc.in;
+        ByteSource& in = sc.in;
         Token& t = sc.token;
         const unsigned char* p = in.cur;
         const unsigned char* const end = in.end;

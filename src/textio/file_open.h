@@ -1,5 +1,5 @@
 // Opening files by path for the text streams. Files are opened in binary
-// mode: the text-stream rules are applied by rtf::Reader and TextWriter, the
+// mode: the text-stream rules are applied by rtf::ByteSource and CrlfStream, the
 // same way on every platform.
 #pragma once
 

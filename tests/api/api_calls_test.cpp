@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "api_support.h"
-#include "converter/driver.h"
-#include "converter/status.h"
+#include "legacy/converter/driver.h"
+#include "legacy/converter/status.h"
 #include "qrvl.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/driver.h"
+#include "legacy/converter/driver.h"
 #include "qrvl.h"
 
 namespace qrvl::test {

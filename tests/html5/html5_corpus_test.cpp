@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "html5/wellformed.h"
 #include "html5_support.h"
 #include "test_support.h"
+#include "wellformed.h"
 
 namespace qrvl::html5::test {
 namespace {

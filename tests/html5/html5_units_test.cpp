@@ -18,10 +18,10 @@
 #include "html5/numbering.h"
 #include "html5/reader.h"
 #include "html5/sniff.h"
-#include "html5/wellformed.h"
 #include "html5/word_index.h"
 #include "html5_support.h"
 #include "test_support.h"
+#include "wellformed.h"
 
 namespace qrvl::html5::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "frame/export_table.h"
+#include "legacy/frame/export_table.h"
 #include "qrvl0032.h"
 #include "stack_check.h"
 

@@ -18,7 +18,7 @@
 #include "mail/mail_body.h"
 #include "mail/rtf_compressor.h"
 #include "mail_pages.h"
-#include "rtf/reader.h"
+#include "rtf/byte_source.h"
 #include "test_support.h"
 
 namespace qrvl::mail {
@@ -32,9 +32,9 @@ struct Unwrapped {
 
 Unwrapped Unwrap(std::string_view rtf, BodyForm form, std::size_t chunk = 0) {
     Unwrapped u{StatusOk, {}, {}};
-    rtf::Reader reader;
-    std::vector<unsigned char> buffer(rtf::ReaderBufferSize);
-    rtf::ReaderOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
+    rtf::ByteSource reader;
+    std::vector<unsigned char> buffer(rtf::SourceBufferSize);
+    rtf::SourceOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
     reader.chunkLimit = chunk;
     u.status = Deencapsulate(reader, form, u.out, u.faults);
     return u;
@@ -505,8 +505,8 @@ TEST(MailBody, StreamedRawHtmlEqualsTheWholeRewrite) {
     rtf += "}";
     std::string wrapped, expected;
     FaultLog faults;
-    rtf::Reader reader;
-    rtf::ReaderOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, nullptr, 0);
+    rtf::ByteSource reader;
+    rtf::SourceOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, nullptr, 0);
     ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, wrapped, faults), StatusOk);
     ASSERT_GT(wrapped.size(), 3 * DrainSize);
     RewriteCharset(wrapped, expected);
@@ -539,15 +539,15 @@ TEST(Deencapsulate, DrainedTextStaysBounded) {
     for (int i = 0; i < 100000; ++i) units += "\\u8364?";
     for (const std::string* body : {&runs, &words, &units}) {
         const std::string rtf = std::string(Header) + *body + "}";
-        rtf::Reader reader;
-        std::vector<unsigned char> buffer(rtf::ReaderBufferSize);
-        rtf::ReaderOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
+        rtf::ByteSource reader;
+        std::vector<unsigned char> buffer(rtf::SourceBufferSize);
+        rtf::SourceOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
         std::string out;
         FaultLog faults;
         Held held;
         ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, out, faults, drain, &held), StatusOk);
         EXPECT_GT(held.total, 4 * DrainSize);
-        EXPECT_LE(held.most, DrainSize + rtf::ReaderBufferSize) << body->substr(0, 30);
+        EXPECT_LE(held.most, DrainSize + rtf::SourceBufferSize) << body->substr(0, 30);
     }
 }
 
