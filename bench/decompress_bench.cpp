@@ -26,7 +26,7 @@ void Decompress(benchmark::State& state, const std::string& body, std::size_t rt
         qrvl::mail::DecompressorOpenMemory(*d, body.data(), body.size());
         produced = 0;
         while (std::size_t n = qrvl::mail::DecompressorRead(*d, buffer.data(), buffer.size())) produced += n;
-        if (d->faults.repairs != 0 || produced != rtfSize) state.SkipWithError("the body did not decode cleanly");
+        if (d->faults.count != 0 || produced != rtfSize) state.SkipWithError("the body did not decode cleanly");
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtfSize));

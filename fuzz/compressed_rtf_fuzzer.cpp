@@ -29,7 +29,7 @@ void Fail(const char* what) {
 struct Decoded {
     int status;
     std::string rtf;
-    FaultLog faults;
+    Faults faults;
 };
 
 Decoded FromMemory(const std::string& body, std::size_t capacity) {
@@ -40,7 +40,7 @@ Decoded FromMemory(const std::string& body, std::size_t capacity) {
         if (n > capacity) Fail("more bytes than asked for");
         r.rtf.append(buffer, 0, n);
     }
-    if (r.status == StatusOk) r.status = d->status;
+    if (r.status == QRVL_OK) r.status = d->status;
     r.faults = d->faults;
     return r;
 }
@@ -64,14 +64,14 @@ Decoded FromCallback(const std::string& body) {
     unsigned char buffer[7];
     while (std::size_t n = DecompressorRead(*d, buffer, sizeof buffer))
         r.rtf.append(reinterpret_cast<char*>(buffer), n);
-    if (r.status == StatusOk) r.status = d->status;
+    if (r.status == QRVL_OK) r.status = d->status;
     r.faults = d->faults;
     return r;
 }
 
 bool Same(const Decoded& a, const Decoded& b) {
-    return a.status == b.status && a.rtf == b.rtf && a.faults.repairs == b.faults.repairs &&
-           a.faults.first.status == b.faults.first.status && a.faults.first.offset == b.faults.first.offset;
+    return a.status == b.status && a.rtf == b.rtf && a.faults.count == b.faults.count &&
+           a.faults.first == b.faults.first && a.faults.firstOffset == b.faults.firstOffset;
 }
 
 } // namespace
@@ -82,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Decoded whole = FromMemory(body, 65536);
     if (!Same(whole, FromMemory(body, 3))) Fail("piece size changes the result");
     if (!Same(whole, FromCallback(body))) Fail("callback decoding differs from memory decoding");
-    FaultLog log;
-    if (CheckCompressedMemory(body.data(), body.size(), log) != whole.status || log.repairs != whole.faults.repairs)
+    Faults log;
+    if (CheckCompressedMemory(body.data(), body.size(), log) != whole.status || log.count != whole.faults.count)
         Fail("the check before output differs from decoding");
     const std::string plain(reinterpret_cast<const char*>(data), size);
     for (bool compress : {true, false}) {
         Decoded back = FromMemory(CompressRtf(plain, compress), 4096);
-        if (back.status != StatusOk || back.rtf != plain || back.faults.repairs != 0) Fail("round trip lost bytes");
+        if (back.status != QRVL_OK || back.rtf != plain || back.faults.count != 0) Fail("round trip lost bytes");
     }
     return 0;
 }

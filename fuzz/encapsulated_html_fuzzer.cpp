@@ -37,7 +37,7 @@ std::string Convert(const std::string& rtf, const MailOptions& options) {
     if (PrepareInput(p, reinterpret_cast<const unsigned char*>(rtf.data()), rtf.size(), nullptr, nullptr, false) != 0 ||
         p.form == BodyForm::Rtf)
         return out;
-    FaultLog faults;
+    Faults faults;
     ConvertMailBody(p, options, Append, &out, faults);
     return out;
 }

@@ -69,7 +69,7 @@ extern "C" {
  * describe it. Codes 0 to 9 are the statuses of qrvl0032's RTFConvert, with
  * the same numbers and names. New codes are only ever appended.
  *
- * In the html5 profile the faults of the input (1, 3, 4, 7, 11 to 18) are
+ * In the html5 profile the faults of the input (1, 3, 4, 7, 11 to 18, 30) are
  * repaired, not fatal: the call returns QRVL_OK and the result names the
  * first fault; with QRVL_FLAG_STRICT the first fault is returned instead.
  */
@@ -101,7 +101,10 @@ typedef enum qrvl_status {
     QRVL_COMPRESSED_REFERENCE = 24, /* "CompressedReference": a back reference out of range */
     QRVL_COMPRESSED_HEADER = 25,    /* "CompressedHeader": a compressed RTF header not understood */
     QRVL_COMPOUND_FILE = 26,        /* "CompoundFile": refused, a Compound File (e.g. .msg) */
-    QRVL_TNEF = 27                  /* "Tnef": refused, a TNEF attachment (winmail.dat) */
+    QRVL_TNEF = 27,                 /* "Tnef": refused, a TNEF attachment (winmail.dat) */
+    QRVL_OUT_OF_MEMORY = 28,        /* "OutOfMemory": memory ran out (html5; the legacy profile says StackOverflow) */
+    QRVL_INTERNAL_ERROR = 29,       /* "InternalError": an unexpected error inside the library stopped the call */
+    QRVL_SIZE_LIMIT = 30            /* "SizeLimit": a part held in memory reached its limit and was written early */
 } qrvl_status;
 
 /* qrvl_options.profile */

@@ -5,8 +5,8 @@
 #include "api/html5_route.h"
 #include "api/legacy_route.h"
 #include "api/sized_records.h"
-#include "api/status_names.h"
 #include "qrvl.h"
+#include "status/status_table.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ qrvl_status Finish(qrvl_result* result, bool argumentsValid, Convert convert) {
         try {
             s = convert(full);
         } catch (const std::bad_alloc&) {
-            s = QRVL_STACK_OVERFLOW;
+            s = QRVL_OUT_OF_MEMORY;
         } catch (...) {
-            s = QRVL_BAD_TABLE;
+            s = QRVL_INTERNAL_ERROR;
         }
     }
     if (full.first_fault_message == nullptr) full.first_fault_message = "";
@@ -75,6 +75,6 @@ qrvl_convert_stream(qrvl_read_fn read, void* read_user, qrvl_write_fn write, voi
 
 QRVL_LIB_API(const char*) qrvl_version(void) { return QRVL_LIB_VERSION_STRING; }
 
-QRVL_LIB_API(const char*) qrvl_status_name(int status) { return qrvl::api::StatusName(status); }
+QRVL_LIB_API(const char*) qrvl_status_name(int status) { return qrvl::StatusName(status); }
 
-QRVL_LIB_API(const char*) qrvl_status_text(int status) { return qrvl::api::StatusText(status); }
+QRVL_LIB_API(const char*) qrvl_status_text(int status) { return qrvl::StatusText(status); }

@@ -6,12 +6,12 @@
 #include <new>
 #include <string_view>
 
-#include "html5/faults.h"
 #include "html5/html_writer.h"
 #include "html5/reader.h"
 #include "html5/sniff.h"
 #include "html5/text_writer.h"
 #include "rtf/scanner.h"
+#include "status/faults.h"
 
 namespace qrvl::html5 {
 namespace {
@@ -72,12 +72,8 @@ const char* CallPictureCallback(void* user, const PictureFile& file) {
 }
 
 int Finish(qrvl_result& result, int status, const Faults& faults) {
-    result.status = status;
-    result.repairs = faults.count;
-    result.first_fault = faults.first;
-    result.first_fault_offset = faults.firstOffset;
-    result.first_fault_message = faults.firstMessage ? faults.firstMessage : "";
-    return status;
+    StoreFaults(result, faults);
+    return result.status = status;
 }
 
 // A parameter the RTF format cannot mean: more digits than a 32-bit number
@@ -128,12 +124,12 @@ int Run(rtf::Scanner& sc, Reader& reader, Faults& faults, Output& out, bool stri
                 ReportFault(faults, QRVL_BINARY_PAST_END, t.offset);
             else if (sc.mode == rtf::ScanMode::Hex)
                 ReportFault(faults, QRVL_INVALID_HEX, t.offset);
-            if (strict && faults.count > 0) return faults.first;
+            if (StrictStops(faults, strict)) return faults.first;
             reader.Finish(t.offset);
-            if (strict && faults.count > 0) return faults.first; // a fault found while closing
+            if (StrictStops(faults, strict)) return faults.first; // a fault found while closing
             return out.failed ? QRVL_WRITE_FAILED : QRVL_OK;
         }
-        if (strict && faults.count > 0) return faults.first;
+        if (StrictStops(faults, strict)) return faults.first;
         if (out.failed) return QRVL_WRITE_FAILED;
     }
 }
@@ -160,7 +156,7 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         }
         if (sniffed.status != QRVL_OK) return Finish(result, sniffed.status, faults);
         if (sniffed.missingHeader) ReportFault(faults, QRVL_MISSING_HEADER, sniffed.headerOffset);
-        if (strict && faults.count > 0) return Finish(result, faults.first, faults);
+        if (StrictStops(faults, strict)) return Finish(result, faults.first, faults);
 
         Output out;
         out.write = write;
@@ -206,7 +202,7 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         const int status = Run(*sc, reader, faults, out, strict);
         return Finish(result, status, faults);
     } catch (const std::bad_alloc&) {
-        return Finish(result, QRVL_STACK_OVERFLOW, faults);
+        return Finish(result, QRVL_OUT_OF_MEMORY, faults);
     }
 }
 

@@ -1717,7 +1717,7 @@ void Reader::CloseContainer(FlowState& flow) {
         events_.leaveBlock(events_.user, c.kind);
         if (!hold_.streaming && HeldSize(hold_) > MaxHeldTableSize) {
             // Too big to hold: written out as it stands, the rest as it comes.
-            ReportFault(faults_, QRVL_STACK_OVERFLOW, offset_);
+            ReportFault(faults_, QRVL_SIZE_LIMIT, offset_);
             for (const HeldTable& open : heldTables_) LayoutTable(hold_, open);
             hold_.streaming = true;
             ReplayHeld(hold_);

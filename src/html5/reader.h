@@ -13,7 +13,6 @@
 #include "codepage/codepage.h"
 #include "html5/anchors.h"
 #include "html5/events.h"
-#include "html5/faults.h"
 #include "html5/hex.h"
 #include "html5/keywords.h"
 #include "html5/lists.h"
@@ -22,6 +21,7 @@
 #include "html5/picture.h"
 #include "html5/style_sheet.h"
 #include "html5/table_hold.h"
+#include "status/faults.h"
 
 namespace qrvl::html5 {
 

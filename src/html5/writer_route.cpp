@@ -34,7 +34,7 @@ void WriteAside(WriterRoute& w) {
 void NotesHeld(WriterRoute& w, std::size_t held) {
     if (w.notesDue || held <= MaxHeldNotesSize) return;
     w.notesDue = true;
-    if (w.faults) ReportFault(*w.faults, QRVL_STACK_OVERFLOW, w.offset ? *w.offset : 0);
+    if (w.faults) ReportFault(*w.faults, QRVL_SIZE_LIMIT, w.offset ? *w.offset : 0);
 }
 
 } // namespace qrvl::html5

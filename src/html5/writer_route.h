@@ -9,8 +9,8 @@
 #include <string>
 
 #include "html5/events.h"
-#include "html5/faults.h"
 #include "html5/output.h"
+#include "status/faults.h"
 
 namespace qrvl::html5 {
 

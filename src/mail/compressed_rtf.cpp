@@ -55,7 +55,7 @@ bool Refill(Decompressor& d) {
     RetireChunk(d);
     long long n = d.read(d.inputBuffer.get(), d.chunkLimit, d.readUser);
     if (n <= 0) {
-        if (n < 0) d.status = StatusReadFailed;
+        if (n < 0) d.status = QRVL_READ_FAILED;
         d.sourceEnded = true;
         return false;
     }
@@ -80,7 +80,7 @@ void StartDecoding(Decompressor& d, const unsigned char* header) {
     std::memset(d.ring + InitialDictionaryLength, 0, RingSize - InitialDictionaryLength);
     d.writePos = InitialDictionaryLength;
     if (d.raw && d.header.crc != 0)
-        LogFault(d.faults, StatusCompressedHeader, 0, "the CRC field of uncompressed RTF is not zero");
+        ReportFault(d.faults, QRVL_COMPRESSED_HEADER, 0, "the CRC field of uncompressed RTF is not zero");
 }
 
 // The end of the data: reads what is left of the input for the CRC and the
@@ -92,18 +92,20 @@ void Finish(Decompressor& d) {
     while (Refill(d)) {}
     RetireChunk(d);
     d.inputTotal = d.chunkStart;
-    if (d.status != StatusOk) return;
+    if (d.status != QRVL_OK) return;
     if (static_cast<unsigned long long>(d.header.compressedSize) + 4 != d.inputTotal)
-        LogFault(d.faults, StatusCompressedSize, d.produced, "the compressed size field does not match the data");
+        ReportFault(d.faults, QRVL_COMPRESSED_SIZE, d.produced, "the compressed size field does not match the data");
     if (d.header.rawSize != d.produced)
-        LogFault(d.faults, StatusCompressedSize, d.produced, "the raw size field does not match the decompressed RTF");
+        ReportFault(d.faults, QRVL_COMPRESSED_SIZE, d.produced,
+                    "the raw size field does not match the decompressed RTF");
     if (!d.raw && d.crc != d.header.crc)
-        LogFault(d.faults, StatusCompressedCrc, d.produced, "the CRC of the compressed data does not match its header");
+        ReportFault(d.faults, QRVL_COMPRESSED_CRC, d.produced,
+                    "the CRC of the compressed data does not match its header");
 }
 
 // Ends decoding at a fault that leaves nothing sound to decode after it.
 void Stop(Decompressor& d, int status, const char* message) {
-    LogFault(d.faults, status, d.produced, message);
+    ReportFault(d.faults, status, d.produced, message);
     d.finished = true;
     d.verified = true;
 }
@@ -128,13 +130,13 @@ bool LooksCompressed(const unsigned char* data, std::size_t size) {
 
 int DecompressorOpenMemory(Decompressor& d, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr && size != 0) return d.status = StatusInvalidArgument;
+    if (bytes == nullptr && size != 0) return d.status = QRVL_INVALID_ARGUMENT;
     d.chunkBegin = bytes;
     d.inEnd = bytes + size;
     d.sourceEnded = true;
     if (size < CompressedHeaderSize) {
         d.finished = d.verified = true;
-        return d.status = StatusCompressedHeader;
+        return d.status = QRVL_COMPRESSED_HEADER;
     }
     StartDecoding(d, bytes);
     d.in = bytes + CompressedHeaderSize;
@@ -144,7 +146,7 @@ int DecompressorOpenMemory(Decompressor& d, const void* data, std::size_t size) 
 int DecompressorOpenCallback(Decompressor& d, ReadCallback read, void* user, const void* prefix,
                              std::size_t prefixSize) {
     if (read == nullptr || (prefix == nullptr && prefixSize != 0) || prefixSize > DecompressorInputSize)
-        return d.status = StatusInvalidArgument;
+        return d.status = QRVL_INVALID_ARGUMENT;
     d.read = read;
     d.readUser = user;
     d.inputBuffer.reset(new unsigned char[DecompressorInputSize]);
@@ -156,7 +158,7 @@ int DecompressorOpenCallback(Decompressor& d, ReadCallback read, void* user, con
         long long n = read(buffer + have, CompressedHeaderSize - have, user);
         if (n < 0) {
             d.finished = d.verified = true;
-            return d.status = StatusReadFailed;
+            return d.status = QRVL_READ_FAILED;
         }
         if (n == 0) break;
         have += static_cast<std::size_t>(n);
@@ -166,7 +168,7 @@ int DecompressorOpenCallback(Decompressor& d, ReadCallback read, void* user, con
     if (have < CompressedHeaderSize) {
         d.sourceEnded = true;
         d.finished = d.verified = true;
-        return d.status = StatusCompressedHeader;
+        return d.status = QRVL_COMPRESSED_HEADER;
     }
     StartDecoding(d, buffer);
     d.in = buffer + CompressedHeaderSize;
@@ -256,9 +258,9 @@ std::size_t DecompressorRead(Decompressor& d, unsigned char* out, std::size_t ca
             int c = NextByte(d);
             if (c < 0) {
                 d.writePos = w;
-                if (d.status == StatusOk)
-                    LogFault(d.faults, StatusCompressedSize, d.produced,
-                             "the compressed data ends before its end mark");
+                if (d.status == QRVL_OK)
+                    ReportFault(d.faults, QRVL_COMPRESSED_SIZE, d.produced,
+                                "the compressed data ends before its end mark");
                 Finish(d);
                 break;
             }
@@ -272,8 +274,9 @@ std::size_t DecompressorRead(Decompressor& d, unsigned char* out, std::size_t ca
             int c = NextByte(d);
             if (c < 0) {
                 d.writePos = w;
-                if (d.status == StatusOk)
-                    LogFault(d.faults, StatusCompressedSize, d.produced, "the compressed data ends inside a literal");
+                if (d.status == QRVL_OK)
+                    ReportFault(d.faults, QRVL_COMPRESSED_SIZE, d.produced,
+                                "the compressed data ends inside a literal");
                 Finish(d);
                 break;
             }
@@ -287,8 +290,8 @@ std::size_t DecompressorRead(Decompressor& d, unsigned char* out, std::size_t ca
         int lo = hi < 0 ? -1 : NextByte(d);
         if (lo < 0) {
             d.writePos = w;
-            if (d.status == StatusOk)
-                LogFault(d.faults, StatusCompressedSize, d.produced, "the compressed data ends inside a reference");
+            if (d.status == QRVL_OK)
+                ReportFault(d.faults, QRVL_COMPRESSED_SIZE, d.produced, "the compressed data ends inside a reference");
             Finish(d);
             break;
         }
@@ -302,7 +305,7 @@ std::size_t DecompressorRead(Decompressor& d, unsigned char* out, std::size_t ca
         }
         if (d.produced + InitialDictionaryLength < RingSize && from > w) {
             d.writePos = w;
-            Stop(d, StatusCompressedReference, "a reference points past the bytes decoded so far");
+            Stop(d, QRVL_COMPRESSED_REFERENCE, "a reference points past the bytes decoded so far");
             break;
         }
         d.copyFrom = from;
@@ -315,14 +318,14 @@ std::size_t DecompressorRead(Decompressor& d, unsigned char* out, std::size_t ca
 long long DecompressorReadCallback(void* buffer, std::size_t size, void* user) {
     auto& d = *static_cast<Decompressor*>(user);
     std::size_t n = DecompressorRead(d, static_cast<unsigned char*>(buffer), size);
-    if (n == 0 && d.status != StatusOk) return -1;
+    if (n == 0 && d.status != QRVL_OK) return -1;
     return static_cast<long long>(n);
 }
 
-int CheckCompressedMemory(const void* data, std::size_t size, FaultLog& faults) {
+int CheckCompressedMemory(const void* data, std::size_t size, Faults& faults) {
     auto d = std::make_unique<Decompressor>();
     int status = DecompressorOpenMemory(*d, data, size);
-    if (status == StatusOk) {
+    if (status == QRVL_OK) {
         unsigned char scratch[4096];
         while (DecompressorRead(*d, scratch, sizeof scratch) != 0) {}
         status = d->status;

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "mail/mail_status.h"
+#include "qrvl.h"
+#include "status/faults.h"
 
 namespace qrvl::mail {
 
@@ -48,8 +49,8 @@ inline constexpr std::size_t DecompressorInputSize = 64 * 1024;
 
 struct Decompressor {
     CompressedHeaderFields header;
-    int status = StatusOk; // a fatal status: the header cut short, a read error
-    FaultLog faults;       // repaired faults, offsets in the RTF
+    int status = QRVL_OK;  // a fatal status: the header cut short, a read error
+    Faults faults;         // repaired faults, offsets in the RTF
     bool finished = false; // no more RTF will come
 
     // The source: memory, or a read callback with an input buffer.
@@ -79,7 +80,7 @@ struct Decompressor {
 };
 
 // Starts decoding memory (the whole compressed body, header included).
-// Returns the decompressor's status (StatusCompressedHeader when the header
+// Returns the decompressor's status (QRVL_COMPRESSED_HEADER when the header
 // is cut short).
 int DecompressorOpenMemory(Decompressor& d, const void* data, std::size_t size);
 // Starts decoding what the callback gives; prefix/prefixSize are bytes the
@@ -97,6 +98,6 @@ long long DecompressorReadCallback(void* buffer, std::size_t size, void* user);
 
 // Decodes the whole of a memory body without keeping the RTF, to check it
 // before any output: returns the fatal status and fills faults.
-int CheckCompressedMemory(const void* data, std::size_t size, FaultLog& faults);
+int CheckCompressedMemory(const void* data, std::size_t size, Faults& faults);
 
 } // namespace qrvl::mail

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "mail/compressed_rtf.h"
-#include "mail/mail_status.h"
+#include "qrvl.h"
+#include "status/faults.h"
 
 namespace qrvl::mail {
 
@@ -125,8 +126,8 @@ int ContainerStatus(InputKind kind) {
     switch (kind) {
     case InputKind::CompoundFile:
     case InputKind::WordDocument:
-    case InputKind::OutlookMessage: return StatusCompoundFile;
-    case InputKind::Tnef: return StatusTnef;
+    case InputKind::OutlookMessage: return QRVL_COMPOUND_FILE;
+    case InputKind::Tnef: return QRVL_TNEF;
     case InputKind::Other:
     case InputKind::CompressedRtf: return 0;
     }

@@ -32,7 +32,7 @@ InputKind ClassifyInput(const unsigned char* data, std::size_t size);
 // True for the kinds that are refused.
 bool IsContainer(InputKind kind);
 
-// The status of a refused container (StatusCompoundFile or StatusTnef), 0 otherwise.
+// The status of a refused container (QRVL_COMPOUND_FILE or QRVL_TNEF), 0 otherwise.
 int ContainerStatus(InputKind kind);
 
 // One sentence for the user, e.g. "an Outlook message (.msg) ...: ...".

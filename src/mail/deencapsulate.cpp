@@ -16,15 +16,6 @@ namespace qrvl::mail {
 
 namespace {
 
-// Repaired-fault statuses of the RTF structure (the API's numbers).
-constexpr int StatusStackUnderflow = 1;
-constexpr int StatusUnmatchedBrace = 3;
-constexpr int StatusInvalidHex = 4;
-constexpr int StatusEndOfFile = 7;
-constexpr int StatusTextAfterEnd = 12;
-constexpr int StatusUnknownCodePage = 17;
-constexpr int StatusNestingTooDeep = 18;
-
 constexpr std::size_t MaxDepth = 4096;
 
 // What a group is to the de-encapsulator.
@@ -179,7 +170,7 @@ struct Deencapsulator {
     rtf::Scanner sc;
     BodyForm form;
     std::string& out;
-    FaultLog& faults;
+    Faults& faults;
     std::vector<GroupState> stack;
     GroupState state;
     std::size_t overflow = 0; // groups past MaxDepth, not kept
@@ -203,7 +194,7 @@ struct Deencapsulator {
     void* drainUser = nullptr;
     std::size_t drainAt = SIZE_MAX; // out's size past which drain runs (DrainSize with a drain)
 
-    Deencapsulator(BodyForm f, std::string& o, FaultLog& l) : form(f), out(o), faults(l) {}
+    Deencapsulator(BodyForm f, std::string& o, Faults& l) : form(f), out(o), faults(l) {}
 
     void MaybeDrain() {
         if (out.size() > drainAt) drain(out, false, drainUser);
@@ -237,14 +228,14 @@ struct Deencapsulator {
                 page = f->codePage;
             else if (f->codePage == -1 && !reportedPage) {
                 reportedPage = true;
-                LogFault(faults, StatusUnknownCodePage, sc.token.offset, "a font's character set is not known");
+                ReportFault(faults, QRVL_UNKNOWN_CODE_PAGE, sc.token.offset, "a font's character set is not known");
             }
         }
         if (page != decoderPage || sym != symbol) {
             Flush();
             if (!rtf::DecoderReset(decoder, page) && !reportedPage) {
                 reportedPage = true;
-                LogFault(faults, StatusUnknownCodePage, sc.token.offset, "a code page that cannot be decoded");
+                ReportFault(faults, QRVL_UNKNOWN_CODE_PAGE, sc.token.offset, "a code page that cannot be decoded");
             }
             decoderPage = page;
             symbol = sym;
@@ -312,8 +303,8 @@ struct Deencapsulator {
     void OpenGroup() {
         if (stack.size() >= MaxDepth) {
             if (overflow++ == 0)
-                LogFault(faults, StatusNestingTooDeep, sc.token.offset,
-                         "groups nested too deep; the inner ones are read flat");
+                ReportFault(faults, QRVL_NESTING_TOO_DEEP, sc.token.offset,
+                            "groups nested too deep; the inner ones are read flat");
             return;
         }
         stack.push_back(state);
@@ -327,7 +318,7 @@ struct Deencapsulator {
             return;
         }
         if (stack.empty()) {
-            LogFault(faults, StatusStackUnderflow, sc.token.offset, "a \"}\" with no open group");
+            ReportFault(faults, QRVL_STACK_UNDERFLOW, sc.token.offset, "a \"}\" with no open group");
             return;
         }
         const bool wasMhtml = pendingMhtml >= 0 && state.destination == Destination::HtmlTag;
@@ -505,7 +496,7 @@ struct Deencapsulator {
         if (ended) {
             for (std::size_t i = 0; i < n; ++i) {
                 if (p[i] != ' ' && p[i] != '\t' && p[i] != 0) {
-                    LogFault(faults, StatusTextAfterEnd, sc.token.offset, "text after the end of the document");
+                    ReportFault(faults, QRVL_TEXT_AFTER_END, sc.token.offset, "text after the end of the document");
                     break;
                 }
             }
@@ -533,13 +524,14 @@ struct Deencapsulator {
             case rtf::TokenKind::End:
                 Flush();
                 if (!stack.empty() && !ended)
-                    LogFault(faults, StatusUnmatchedBrace, sc.token.offset, "the input ended with groups still open");
+                    ReportFault(faults, QRVL_UNMATCHED_BRACE, sc.token.offset,
+                                "the input ended with groups still open");
                 if (highSurrogate != 0) highSurrogate = 0, AppendUtf8(out, rtf::ReplacementChar);
-                return sc.in.failed ? StatusReadFailed : StatusOk;
+                return sc.in.failed ? QRVL_READ_FAILED : QRVL_OK;
             case rtf::TokenKind::GroupOpen:
                 if (ended) {
-                    LogFault(faults, StatusTextAfterEnd, sc.token.offset, "text after the end of the document");
-                    return StatusOk;
+                    ReportFault(faults, QRVL_TEXT_AFTER_END, sc.token.offset, "text after the end of the document");
+                    return QRVL_OK;
                 }
                 Flush();
                 OpenGroup();
@@ -563,11 +555,11 @@ struct Deencapsulator {
                 Byte(sc.token.symbol);
                 break;
             case rtf::TokenKind::BadHexDigit:
-                LogFault(faults, StatusInvalidHex, sc.token.offset, "a \\' not followed by two hex digits");
+                ReportFault(faults, QRVL_INVALID_HEX, sc.token.offset, "a \\' not followed by two hex digits");
                 break;
             case rtf::TokenKind::Payload: break;
             case rtf::TokenKind::CutWord:
-                LogFault(faults, StatusEndOfFile, sc.token.offset, "the input ended inside a control word");
+                ReportFault(faults, QRVL_END_OF_FILE, sc.token.offset, "the input ended inside a control word");
                 break;
             }
         }
@@ -621,11 +613,11 @@ BodyForm DetectBodyForm(const unsigned char* data, std::size_t size) {
     }
 }
 
-int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, FaultLog& faults) {
+int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& faults) {
     return Deencapsulate(in, form, out, faults, nullptr, nullptr);
 }
 
-int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, FaultLog& faults, DrainFunction drain,
+int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& faults, DrainFunction drain,
                   void* user) {
     auto d = std::make_unique<Deencapsulator>(form, out, faults);
     d->drain = drain;

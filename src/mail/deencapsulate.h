@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <string>
 
-#include "mail/mail_status.h"
+#include "qrvl.h"
 #include "rtf/byte_source.h"
+#include "status/faults.h"
 
 namespace qrvl::mail {
 
@@ -28,14 +29,14 @@ BodyForm DetectBodyForm(const unsigned char* data, std::size_t size);
 // returned status is fatal (a read error); repaired faults (unbalanced
 // groups, a bad hex digit, an unknown code page) go to faults with their
 // offsets in the RTF.
-int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, FaultLog& faults);
+int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& faults);
 
 // The same with the output handed on as it grows: whenever out holds more
 // than DrainSize bytes (and once at the end, with final set), drain is
 // called; it takes what it can from the front of out and leaves the rest.
 inline constexpr std::size_t DrainSize = 64 * 1024;
 using DrainFunction = void (*)(std::string& out, bool final, void* user);
-int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, FaultLog& faults, DrainFunction drain,
+int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& faults, DrainFunction drain,
                   void* user);
 
 } // namespace qrvl::mail

@@ -57,8 +57,8 @@ int Refuse(PreparedInput& p) {
 // The compressed body is open in p.decompressor: reads the start of its RTF
 // to tell the form, and gives the RTF out through the replay callback.
 int StartCompressed(PreparedInput& p) {
-    if (p.decompressor->status != StatusOk) {
-        p.message = p.decompressor->status == StatusCompressedHeader ? "the compressed RTF header is cut short"
+    if (p.decompressor->status != QRVL_OK) {
+        p.message = p.decompressor->status == QRVL_COMPRESSED_HEADER ? "the compressed RTF header is cut short"
                                                                      : "the input could not be read";
         return p.decompressor->status;
     }
@@ -72,17 +72,17 @@ int StartCompressed(PreparedInput& p) {
         have += n;
     }
     p.head.resize(have);
-    if (p.decompressor->status != StatusOk) return p.decompressor->status;
+    if (p.decompressor->status != QRVL_OK) return p.decompressor->status;
     p.form = DetectBodyForm(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
     UseReplay(p, DecompressorReadCallback, p.decompressor.get());
-    return StatusOk;
+    return QRVL_OK;
 }
 
 void WriteAll(std::string_view s, WriteCallback write, void* user, int& status) {
     constexpr std::size_t Piece = 64 * 1024;
-    for (std::size_t at = 0; at < s.size() && status == StatusOk; at += Piece) {
+    for (std::size_t at = 0; at < s.size() && status == QRVL_OK; at += Piece) {
         std::size_t n = s.size() - at < Piece ? s.size() - at : Piece;
-        if (write(s.data() + at, n, user) != 0) status = StatusWriteFailed;
+        if (write(s.data() + at, n, user) != 0) status = QRVL_WRITE_FAILED;
     }
 }
 
@@ -137,7 +137,7 @@ std::string LineFeeds(std::string_view s) {
 struct RawDrain {
     WriteCallback write;
     void* user;
-    int status = StatusOk;
+    int status = QRVL_OK;
 };
 
 void DrainRaw(std::string& out, bool final, void* user) {
@@ -167,12 +167,12 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
         if (IsContainer(p.kind)) return Refuse(p);
         if (p.kind == InputKind::CompressedRtf) {
             if (strict) {
-                FaultLog log;
+                Faults log;
                 int status = CheckCompressedMemory(data, size, log);
-                if (status == StatusOk && log.repairs != 0) {
-                    p.message = log.first.message;
-                    p.offset = log.first.offset;
-                    return log.first.status;
+                if (status == QRVL_OK && log.count != 0) {
+                    p.message = log.firstMessage;
+                    p.offset = log.firstOffset;
+                    return log.first;
                 }
             }
             p.decompressor = std::make_unique<Decompressor>();
@@ -182,12 +182,12 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
         p.data = data;
         p.size = size;
         p.form = DetectBodyForm(data, size);
-        return StatusOk;
+        return QRVL_OK;
     }
     p.head.clear();
     if (!Fill(p.head, SniffSize, read, user)) {
         p.message = "the input could not be read";
-        return StatusReadFailed;
+        return QRVL_READ_FAILED;
     }
     const auto* head = reinterpret_cast<const unsigned char*>(p.head.data());
     p.kind = SniffInput(head, p.head.size());
@@ -195,7 +195,7 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
         // Enough of the file to find its directory in most cases.
         if (!Fill(p.head, 256 * 1024, read, user)) {
             p.message = "the input could not be read";
-            return StatusReadFailed;
+            return QRVL_READ_FAILED;
         }
         p.kind = ClassifyInput(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
     }
@@ -209,7 +209,7 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
             want = want * 2 + 64 * 1024;
             if (!Fill(p.whole, want, read, user)) {
                 p.message = "the input could not be read";
-                return StatusReadFailed;
+                return QRVL_READ_FAILED;
             }
         } while (p.whole.size() == want);
         return PrepareInput(p, reinterpret_cast<const unsigned char*>(p.whole.data()), p.whole.size(), nullptr, nullptr,
@@ -222,24 +222,18 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
     }
     if (!Fill(p.head, FormProbeSize, read, user)) {
         p.message = "the input could not be read";
-        return StatusReadFailed;
+        return QRVL_READ_FAILED;
     }
     p.form = DetectBodyForm(reinterpret_cast<const unsigned char*>(p.head.data()), p.head.size());
     UseReplay(p, read, user);
-    return StatusOk;
+    return QRVL_OK;
 }
 
-FaultLog CompressedFaults(const PreparedInput& p) {
-    return p.decompressor != nullptr ? p.decompressor->faults : FaultLog{};
+Faults CompressedFaults(const PreparedInput& p) {
+    return p.decompressor != nullptr ? p.decompressor->faults : Faults{};
 }
 
-void MergeFaults(FaultLog& into, const FaultLog& from) {
-    if (from.repairs == 0) return;
-    if (into.repairs == 0 || from.first.offset <= into.first.offset) into.first = from.first;
-    into.repairs += from.repairs;
-}
-
-int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, FaultLog& faults) {
+int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, Faults& faults) {
     rtf::ByteSource reader;
     std::unique_ptr<unsigned char[]> buffer;
     if (p.read == nullptr) {
@@ -252,18 +246,18 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         std::string pending;
         RawDrain drain{write, user};
         int status = Deencapsulate(reader, p.form, pending, faults, DrainRaw, &drain);
-        return status != StatusOk ? status : drain.status;
+        return status != QRVL_OK ? status : drain.status;
     }
     // The wrapped content is a little smaller than its RTF: one allocation.
     std::string wrapped;
     wrapped.reserve(p.read == nullptr ? p.size : 64 * 1024);
     int status = Deencapsulate(reader, p.form, wrapped, faults);
-    if (status != StatusOk) return status;
+    if (status != QRVL_OK) return status;
     if (options.strict) {
         // Faults of the compressed form are known once all was read.
-        FaultLog all = faults;
+        Faults all = faults;
         MergeFaults(all, CompressedFaults(p));
-        if (all.repairs != 0) return all.first.status;
+        if (all.count != 0) return all.first;
     }
     std::string out;
     out.reserve(wrapped.size() + wrapped.size() / 8 + 256);

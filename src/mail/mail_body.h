@@ -14,7 +14,8 @@
 #include "mail/compressed_rtf.h"
 #include "mail/container.h"
 #include "mail/deencapsulate.h"
-#include "mail/mail_status.h"
+#include "qrvl.h"
+#include "status/faults.h"
 
 namespace qrvl::mail {
 
@@ -44,8 +45,8 @@ struct PreparedInput {
 };
 
 // Readies the input (memory when data is not null, else the callback). The
-// status is 0, a refusal (StatusCompoundFile, StatusTnef), a fatal status of
-// the compressed form (StatusCompressedHeader, StatusReadFailed) or, with
+// status is 0, a refusal (QRVL_COMPOUND_FILE, QRVL_TNEF), a fatal status of
+// the compressed form (QRVL_COMPRESSED_HEADER, QRVL_READ_FAILED) or, with
 // strict and a memory input, the first fault of a compressed body (checked
 // before any output). message says what was refused, offset where a fault
 // that failed the strict check lies in the decompressed RTF.
@@ -54,13 +55,7 @@ int PrepareInput(PreparedInput& p, const unsigned char* data, std::size_t size, 
 
 // The faults of the compressed form once the RTF has been read (offsets in
 // the RTF); empty for other inputs.
-FaultLog CompressedFaults(const PreparedInput& p);
-
-// Adds the faults of from (those of the compressed form) to into; the first
-// fault is the one earlier in the RTF, and at the same offset the one of
-// the compressed form, which is the cause of anything found there (a
-// reference past the written bytes cuts the RTF short).
-void MergeFaults(FaultLog& into, const FaultLog& from);
+Faults CompressedFaults(const PreparedInput& p);
 
 using WriteCallback = int (*)(const char* data, std::size_t size, void* user);
 
@@ -73,10 +68,8 @@ struct MailOptions {
 };
 
 // Converts a body of form Html or Text read from p; writes the output to
-// write (a nonzero answer stops with StatusWriteFailed). Repaired faults go
+// write (a nonzero answer stops with QRVL_WRITE_FAILED). Repaired faults go
 // to faults.
-int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, FaultLog& faults);
-
-inline constexpr int StatusWriteFailed = 20;
+int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback write, void* user, Faults& faults);
 
 } // namespace qrvl::mail

@@ -30,21 +30,6 @@ long long QRVL_LIB_CALL ReadPrepared(void* buffer, std::size_t size, void* user)
     return p.read(buffer, size, p.readUser);
 }
 
-void SetFaults(qrvl_result& result, const FaultLog& faults) {
-    result.repairs = faults.repairs;
-    result.first_fault = faults.repairs != 0 ? faults.first.status : 0;
-    result.first_fault_offset = faults.repairs != 0 ? faults.first.offset : 0;
-    result.first_fault_message = faults.repairs != 0 && faults.first.message != nullptr ? faults.first.message : "";
-}
-
-FaultLog GetFaults(const qrvl_result& result) {
-    FaultLog log;
-    log.repairs = result.repairs;
-    if (result.repairs != 0)
-        log.first = Fault{result.first_fault, result.first_fault_offset, result.first_fault_message};
-    return log;
-}
-
 } // namespace
 
 int ConvertWithMail(const unsigned char* data, std::size_t size, qrvl_read_fn read, void* readUser,
@@ -55,25 +40,25 @@ int ConvertWithMail(const unsigned char* data, std::size_t size, qrvl_read_fn re
     PreparedInput p;
     int status = data != nullptr || read == nullptr ? PrepareInput(p, data, size, nullptr, nullptr, strict)
                                                     : PrepareInput(p, nullptr, 0, ReadThrough, &callbacks, strict);
-    if (status != StatusOk) {
+    if (status != QRVL_OK) {
         // A refusal says what the input is; a fault found before any output
         // (strict) is reported as one.
-        FaultLog log;
-        LogFault(log, status, p.offset, p.message);
-        SetFaults(result, log);
+        Faults log;
+        ReportFault(log, status, p.offset, p.message);
+        StoreFaults(result, log);
         return result.status = status;
     }
     if (p.form == BodyForm::Rtf) {
         status = p.read == nullptr ? profile(p.data, p.size, nullptr, nullptr, options, write, writeUser, result)
                                    : profile(nullptr, 0, ReadPrepared, &p, options, write, writeUser, result);
-        FaultLog compressed = CompressedFaults(p);
-        if (compressed.repairs != 0) {
-            FaultLog all = GetFaults(result);
+        Faults compressed = CompressedFaults(p);
+        if (compressed.count != 0) {
+            Faults all = FaultsOf(result);
             MergeFaults(all, compressed);
-            SetFaults(result, all);
-            if (strict && status == StatusOk) status = compressed.first.status;
+            StoreFaults(result, all);
+            status = StrictStatus(status, compressed, strict);
         }
-        if (p.decompressor != nullptr && p.decompressor->status != StatusOk && status == StatusOk)
+        if (p.decompressor != nullptr && p.decompressor->status != QRVL_OK && status == QRVL_OK)
             status = p.decompressor->status;
         return result.status = status;
     }
@@ -83,11 +68,11 @@ int ConvertWithMail(const unsigned char* data, std::size_t size, qrvl_read_fn re
     mail.rawHtml = (options.flags & QRVL_FLAG_RAW_HTML) != 0;
     mail.remoteImages = (options.flags & QRVL_FLAG_REMOTE_IMAGES) != 0;
     mail.strict = strict;
-    FaultLog faults;
+    Faults faults;
     status = ConvertMailBody(p, mail, WriteThrough, &callbacks, faults);
     MergeFaults(faults, CompressedFaults(p));
-    SetFaults(result, faults);
-    if (strict && status == StatusOk && faults.repairs != 0) status = faults.first.status;
+    StoreFaults(result, faults);
+    status = StrictStatus(status, faults, strict);
     return result.status = status;
 }
 

@@ -58,6 +58,9 @@ const StatusCase StatusCases[] = {
     {QRVL_COMPRESSED_HEADER, "CompressedHeader"},
     {QRVL_COMPOUND_FILE, "CompoundFile"},
     {QRVL_TNEF, "Tnef"},
+    {QRVL_OUT_OF_MEMORY, "OutOfMemory"},
+    {QRVL_INTERNAL_ERROR, "InternalError"},
+    {QRVL_SIZE_LIMIT, "SizeLimit"},
 };
 
 TEST(ApiStatus, EveryCodeHasItsNameAndATextOfItsOwn) {
@@ -73,16 +76,29 @@ TEST(ApiStatus, EveryCodeHasItsNameAndATextOfItsOwn) {
     }
 }
 
-TEST(ApiStatus, TheLegacyCodesKeepTheLegacyConvertersNamesAndTexts) {
-    for (int code = 0; code < ConvertStatusCount; ++code) {
-        auto s = static_cast<ConvertStatus>(code);
-        EXPECT_STREQ(qrvl_status_name(code), StatusName(s)) << code;
-        EXPECT_STREQ(qrvl_status_text(code), StatusText(s)) << code;
+TEST(ApiStatus, TheLegacyConvertersStatusesAreThePublicCodes) {
+    const std::pair<ConvertStatus, int> same[] = {
+        {ConvertStatus::Ok, QRVL_OK},
+        {ConvertStatus::StackUnderflow, QRVL_STACK_UNDERFLOW},
+        {ConvertStatus::StackOverflow, QRVL_STACK_OVERFLOW},
+        {ConvertStatus::UnmatchedBrace, QRVL_UNMATCHED_BRACE},
+        {ConvertStatus::InvalidHex, QRVL_INVALID_HEX},
+        {ConvertStatus::BadTable, QRVL_BAD_TABLE},
+        {ConvertStatus::BadReaderMode, QRVL_BAD_READER_MODE},
+        {ConvertStatus::EndOfFile, QRVL_END_OF_FILE},
+        {ConvertStatus::InputOpenFailed, QRVL_INPUT_OPEN_FAILED},
+        {ConvertStatus::OutputOpenFailed, QRVL_OUTPUT_OPEN_FAILED},
+    };
+    ASSERT_EQ(std::size(same), static_cast<std::size_t>(ConvertStatusCount));
+    for (const auto& [legacy, code] : same) {
+        EXPECT_EQ(static_cast<int>(legacy), code);
+        EXPECT_STREQ(StatusName(legacy), qrvl_status_name(code)) << code;
+        EXPECT_STREQ(StatusText(legacy), qrvl_status_text(code)) << code;
     }
 }
 
 TEST(ApiStatus, CodesOutsideTheTableAreUnknownNeverNull) {
-    const int unknown[] = {-1, 28, 1000, INT_MAX, INT_MIN};
+    const int unknown[] = {-1, QRVL_SIZE_LIMIT + 1, 1000, INT_MAX, INT_MIN};
     for (int code : unknown) {
         EXPECT_STREQ(qrvl_status_name(code), "Unknown") << code;
         EXPECT_STREQ(qrvl_status_text(code), "unknown status") << code;

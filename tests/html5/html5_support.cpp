@@ -72,6 +72,9 @@ constexpr const char* Names[] = {
     "CompressedHeader",
     "CompoundFile",
     "Tnef",
+    "OutOfMemory",
+    "InternalError",
+    "SizeLimit",
 };
 
 } // namespace

@@ -523,7 +523,7 @@ TEST(Html5Limits, HeldNotesAndTablesPastTheirLimitAreWrittenEarly) {
     for (int format : {QRVL_FORMAT_HTML, QRVL_FORMAT_TEXT}) {
         const Page page = ConvertMemory(notes, format);
         ASSERT_EQ(QRVL_OK, page.status);
-        EXPECT_EQ(QRVL_STACK_OVERFLOW, page.firstFault) << format;
+        EXPECT_EQ(QRVL_SIZE_LIMIT, page.firstFault) << format;
         EXPECT_EQ(1u, page.repairs) << format;
         // The held notes come out before the last paragraphs, not at the end.
         const std::size_t early = page.output.find(format == QRVL_FORMAT_HTML ? "doc-endnotes" : "[1] n0 ");
@@ -541,7 +541,7 @@ TEST(Html5Limits, HeldNotesAndTablesPastTheirLimitAreWrittenEarly) {
 
     const Page page = ConvertMemory(table);
     ASSERT_EQ(QRVL_OK, page.status);
-    EXPECT_EQ(QRVL_STACK_OVERFLOW, page.firstFault);
+    EXPECT_EQ(QRVL_SIZE_LIMIT, page.firstFault);
     EXPECT_EQ(1u, page.repairs);
     EXPECT_EQ(1, Count(page.output, "<table>"));
     EXPECT_EQ(Rows, Count(page.output, "<tr>"));

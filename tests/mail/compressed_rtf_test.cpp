@@ -25,9 +25,9 @@ const char ExampleRtf[] = "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n";
 std::string Example() { return std::string(reinterpret_cast<const char*>(ExampleBody), sizeof ExampleBody); }
 
 struct Decoded {
-    int status = StatusOk;
+    int status = QRVL_OK;
     std::string rtf;
-    FaultLog faults;
+    Faults faults;
 };
 
 // Decodes memory, capacity bytes asked per call.
@@ -38,7 +38,7 @@ Decoded DecodeMemory(const std::string& body, std::size_t capacity = 4096) {
     std::vector<unsigned char> buffer(capacity);
     while (std::size_t n = DecompressorRead(*d, buffer.data(), capacity))
         r.rtf.append(reinterpret_cast<const char*>(buffer.data()), n);
-    if (r.status == StatusOk) r.status = d->status;
+    if (r.status == QRVL_OK) r.status = d->status;
     r.faults = d->faults;
     EXPECT_TRUE(d->finished);
     return r;
@@ -73,16 +73,16 @@ Decoded DecodeCallback(const std::string& body, std::size_t chunk, std::size_t p
     std::vector<unsigned char> buffer(capacity);
     while (std::size_t n = DecompressorRead(*d, buffer.data(), capacity))
         r.rtf.append(reinterpret_cast<const char*>(buffer.data()), n);
-    if (r.status == StatusOk) r.status = d->status;
+    if (r.status == QRVL_OK) r.status = d->status;
     r.faults = d->faults;
     return r;
 }
 
 TEST(CompressedRtfExample, DecodesToThePublishedRtf) {
     Decoded r = DecodeMemory(Example());
-    EXPECT_EQ(r.status, StatusOk);
+    EXPECT_EQ(r.status, QRVL_OK);
     EXPECT_EQ(r.rtf, ExampleRtf);
-    EXPECT_EQ(r.faults.repairs, 0u);
+    EXPECT_EQ(r.faults.count, 0u);
 }
 
 TEST(CompressedRtfExample, CrcOfTheDataIsTheHeaderValue) {
@@ -107,7 +107,7 @@ TEST(CompressedRtfExample, EveryReadingPatternGivesTheSameRtf) {
         for (std::size_t prefix : {0u, 12u, 16u}) {
             Decoded r = DecodeCallback(body, chunk, prefix, 3);
             EXPECT_EQ(r.rtf, ExampleRtf) << "chunk " << chunk << " prefix " << prefix;
-            EXPECT_EQ(r.faults.repairs, 0u) << "chunk " << chunk << " prefix " << prefix;
+            EXPECT_EQ(r.faults.count, 0u) << "chunk " << chunk << " prefix " << prefix;
         }
 }
 
@@ -153,19 +153,18 @@ TEST(CompressedRtfRoundTrip, CompressedAndStoredFormsGiveBackTheRtf) {
             ASSERT_TRUE(LooksCompressed(reinterpret_cast<const unsigned char*>(body.data()), body.size())) << c.name;
             for (std::size_t capacity : {1u, 13u, 65536u}) {
                 Decoded r = DecodeMemory(body, capacity);
-                EXPECT_EQ(r.status, StatusOk) << c.name;
+                EXPECT_EQ(r.status, QRVL_OK) << c.name;
                 EXPECT_TRUE(r.rtf == c.rtf) << c.name << " compress " << compress << " capacity " << capacity;
-                EXPECT_EQ(r.faults.repairs, 0u)
-                    << c.name << ": " << (r.faults.first.message ? r.faults.first.message : "");
+                EXPECT_EQ(r.faults.count, 0u) << c.name << ": " << (r.faults.firstMessage ? r.faults.firstMessage : "");
             }
             for (std::size_t chunk : {1u, 7u, 65536u}) {
                 Decoded r = DecodeCallback(body, chunk, 16, 1000);
                 EXPECT_TRUE(r.rtf == c.rtf) << c.name << " compress " << compress << " chunk " << chunk;
-                EXPECT_EQ(r.faults.repairs, 0u) << c.name << " chunk " << chunk;
+                EXPECT_EQ(r.faults.count, 0u) << c.name << " chunk " << chunk;
             }
-            FaultLog log;
-            EXPECT_EQ(CheckCompressedMemory(body.data(), body.size(), log), StatusOk) << c.name;
-            EXPECT_EQ(log.repairs, 0u) << c.name;
+            Faults log;
+            EXPECT_EQ(CheckCompressedMemory(body.data(), body.size(), log), QRVL_OK) << c.name;
+            EXPECT_EQ(log.count, 0u) << c.name;
         }
     }
 }
@@ -204,61 +203,61 @@ std::vector<FaultCase> FaultCases() {
     const std::string example = Example();
     std::string badCrc = example;
     badCrc[12] = static_cast<char>(badCrc[12] ^ 1);
-    cases.push_back({"CRC field wrong", badCrc, StatusOk, StatusCompressedCrc, ExampleRtf, 43});
+    cases.push_back({"CRC field wrong", badCrc, QRVL_OK, QRVL_COMPRESSED_CRC, ExampleRtf, 43});
     std::string badData = example;
     badData[24] = 'X'; // the literal '1' of "cpg1252" (the CRC is computed over the data)
-    cases.push_back({"data byte changed", badData, StatusOk, StatusCompressedCrc,
+    cases.push_back({"data byte changed", badData, QRVL_OK, QRVL_COMPRESSED_CRC,
                      "{\\rtf1\\ansi\\ansicpgX252\\pard hello world}\r\n", 43});
     std::string bigCompSize = example;
     PutLe32(bigCompSize, 0, 0x2e);
-    cases.push_back({"compressed size one too big", bigCompSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"compressed size one too big", bigCompSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string smallCompSize = example;
     PutLe32(smallCompSize, 0, 0x2c);
     // The CRC then covers one byte less: the size is the first fault, the CRC the second.
-    cases.push_back({"compressed size one too small", smallCompSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"compressed size one too small", smallCompSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string tinyCompSize = example;
     PutLe32(tinyCompSize, 0, 0);
-    cases.push_back({"compressed size zero", tinyCompSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"compressed size zero", tinyCompSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string hugeCompSize = example;
     PutLe32(hugeCompSize, 0, 0xFFFFFFFF);
-    cases.push_back({"compressed size 4 GB", hugeCompSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"compressed size 4 GB", hugeCompSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string badRawSize = example;
     PutLe32(badRawSize, 4, 44);
-    cases.push_back({"raw size one too big", badRawSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"raw size one too big", badRawSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string zeroRawSize = example;
     PutLe32(zeroRawSize, 4, 0);
-    cases.push_back({"raw size zero", zeroRawSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"raw size zero", zeroRawSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string padded = example + std::string(3, '\0');
     PutLe32(padded, 0, static_cast<std::uint32_t>(padded.size() - 4));
     PutLe32(padded, 12,
             CompressedCrc(0, reinterpret_cast<const unsigned char*>(padded.data()) + 16, padded.size() - 16));
-    cases.push_back({"padding after the end mark", padded, StatusOk, 0, ExampleRtf, 0});
+    cases.push_back({"padding after the end mark", padded, QRVL_OK, 0, ExampleRtf, 0});
     std::string trailing = example + "junk";
-    cases.push_back({"bytes after the announced size", trailing, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"bytes after the announced size", trailing, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     std::string cut = example.substr(0, example.size() - 2);
-    cases.push_back({"data cut before the end mark", cut, StatusOk, StatusCompressedSize,
+    cases.push_back({"data cut before the end mark", cut, QRVL_OK, QRVL_COMPRESSED_SIZE,
                      "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n", 43});
     std::string cutInRun = example.substr(0, 30);
     cases.push_back(
-        {"data cut inside a reference", cutInRun, StatusOk, StatusCompressedSize, "{\\rtf1\\ansi\\ansicpg1252", 23});
+        {"data cut inside a reference", cutInRun, QRVL_OK, QRVL_COMPRESSED_SIZE, "{\\rtf1\\ansi\\ansicpg1252", 23});
     // Literal "{", then a reference to ring position 0x300: never written (the ring holds 208 bytes).
-    cases.push_back({"reference past the written bytes", HandMade({0x02, '{', 0x30, 0x00, 0x0d, 0x00}, 1), StatusOk,
-                     StatusCompressedReference, "{", 1});
+    cases.push_back({"reference past the written bytes", HandMade({0x02, '{', 0x30, 0x00, 0x0d, 0x00}, 1), QRVL_OK,
+                     QRVL_COMPRESSED_REFERENCE, "{", 1});
     // A reference to the byte just after the write position (208 = 0x0d0 after one literal is 0x0d1).
-    cases.push_back({"reference one past the write position", HandMade({0x02, 'a', 0x0d, 0x10, 0x0d, 0x10}, 1),
-                     StatusOk, StatusCompressedReference, "a", 1});
+    cases.push_back({"reference one past the write position", HandMade({0x02, 'a', 0x0d, 0x10, 0x0d, 0x10}, 1), QRVL_OK,
+                     QRVL_COMPRESSED_REFERENCE, "a", 1});
     // Length 17 from position 200: "\tab\tx" and then the bytes it writes itself.
-    cases.push_back({"reference running into its own output", HandMade({0x03, 0x0c, 0x8f, 0x0e, 0x00}, 17), StatusOk, 0,
+    cases.push_back({"reference running into its own output", HandMade({0x03, 0x0c, 0x8f, 0x0e, 0x00}, 17), QRVL_OK, 0,
                      "\\tab\\tx\\tab\\tx\\ta", 0});
-    cases.push_back({"no data at all", HandMade({}, 0), StatusOk, StatusCompressedSize, "", 0});
-    cases.push_back({"header cut short", example.substr(0, 15), StatusCompressedHeader, 0, "", 0});
-    cases.push_back({"header of 12 bytes", example.substr(0, 12), StatusCompressedHeader, 0, "", 0});
+    cases.push_back({"no data at all", HandMade({}, 0), QRVL_OK, QRVL_COMPRESSED_SIZE, "", 0});
+    cases.push_back({"header cut short", example.substr(0, 15), QRVL_COMPRESSED_HEADER, 0, "", 0});
+    cases.push_back({"header of 12 bytes", example.substr(0, 12), QRVL_COMPRESSED_HEADER, 0, "", 0});
     std::string melaCrc = CompressRtf(ExampleRtf, false);
     PutLe32(melaCrc, 12, 1);
-    cases.push_back({"stored form with a CRC", melaCrc, StatusOk, StatusCompressedHeader, ExampleRtf, 0});
+    cases.push_back({"stored form with a CRC", melaCrc, QRVL_OK, QRVL_COMPRESSED_HEADER, ExampleRtf, 0});
     std::string melaSize = CompressRtf(ExampleRtf, false);
     PutLe32(melaSize, 4, 10);
-    cases.push_back({"stored form with a wrong raw size", melaSize, StatusOk, StatusCompressedSize, ExampleRtf, 43});
+    cases.push_back({"stored form with a wrong raw size", melaSize, QRVL_OK, QRVL_COMPRESSED_SIZE, ExampleRtf, 43});
     return cases;
 }
 
@@ -268,18 +267,18 @@ TEST(CompressedRtfFaults, EachFaultIsReportedAndTheRtfKept) {
             Decoded r = how == 0 ? DecodeMemory(c.body) : DecodeCallback(c.body, how == 1 ? 1 : 4096, 16, 5);
             SCOPED_TRACE(std::string(c.name) + (how == 0 ? " (memory)" : " (callback)"));
             EXPECT_EQ(r.status, c.status);
-            EXPECT_EQ(r.faults.first.status, c.fault);
-            EXPECT_EQ(r.faults.repairs == 0, c.fault == 0);
+            EXPECT_EQ(r.faults.first, c.fault);
+            EXPECT_EQ(r.faults.count == 0, c.fault == 0);
             if (c.fault != 0) {
-                EXPECT_EQ(r.faults.first.offset, c.offset);
-                EXPECT_NE(r.faults.first.message, nullptr);
+                EXPECT_EQ(r.faults.firstOffset, c.offset);
+                EXPECT_NE(r.faults.firstMessage, nullptr);
             }
             EXPECT_EQ(r.rtf, c.rtf);
         }
-        FaultLog log;
+        Faults log;
         int status = CheckCompressedMemory(c.body.data(), c.body.size(), log);
         EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_EQ(log.first.status, c.fault) << c.name;
+        EXPECT_EQ(log.first, c.fault) << c.name;
     }
 }
 
@@ -287,22 +286,22 @@ TEST(CompressedRtfFaults, SmallCompressedSizeAlsoCountsTheCrc) {
     std::string body = Example();
     PutLe32(body, 0, 0x2c);
     Decoded r = DecodeMemory(body);
-    EXPECT_EQ(r.faults.repairs, 2u);
-    EXPECT_EQ(r.faults.first.status, StatusCompressedSize);
+    EXPECT_EQ(r.faults.count, 2u);
+    EXPECT_EQ(r.faults.first, QRVL_COMPRESSED_SIZE);
 }
 
 TEST(CompressedRtfFaults, ReadErrorIsFatal) {
     const std::string body = CompressRtf(Repeat("{\\rtf1 some text}", 500));
     for (long long failAt : {0LL, 10LL, 16LL, 100LL}) {
         Decoded r = DecodeCallback(body, 7, 0, 64, failAt);
-        EXPECT_EQ(r.status, StatusReadFailed) << failAt;
+        EXPECT_EQ(r.status, QRVL_READ_FAILED) << failAt;
     }
 }
 
 TEST(CompressedRtfFaults, ReadCallbackOverTheDecompressorSignalsErrors) {
     auto d = std::make_unique<Decompressor>();
     const std::string body = Example();
-    ASSERT_EQ(DecompressorOpenMemory(*d, body.data(), body.size()), StatusOk);
+    ASSERT_EQ(DecompressorOpenMemory(*d, body.data(), body.size()), QRVL_OK);
     std::string rtf;
     char buffer[10];
     long long n;
@@ -311,7 +310,7 @@ TEST(CompressedRtfFaults, ReadCallbackOverTheDecompressorSignalsErrors) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(rtf, ExampleRtf);
     auto bad = std::make_unique<Decompressor>();
-    EXPECT_EQ(DecompressorOpenMemory(*bad, body.data(), 13), StatusCompressedHeader);
+    EXPECT_EQ(DecompressorOpenMemory(*bad, body.data(), 13), QRVL_COMPRESSED_HEADER);
     EXPECT_EQ(DecompressorReadCallback(buffer, sizeof buffer, bad.get()), -1);
 }
 

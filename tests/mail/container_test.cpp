@@ -8,8 +8,9 @@
 
 #include "body_builders.h"
 #include "mail/container.h"
-#include "mail/mail_status.h"
 #include "mail/rtf_compressor.h"
+#include "qrvl.h"
+#include "status/faults.h"
 
 namespace qrvl::mail {
 namespace {
@@ -69,10 +70,10 @@ TEST(ContainerRecognition, RefusedKindsHaveAStatusAndAMessage) {
         int status;
         const char* says; // a word the message must hold
     } cases[] = {
-        {InputKind::CompoundFile, StatusCompoundFile, "Compound File"},
-        {InputKind::WordDocument, StatusCompoundFile, "Word"},
-        {InputKind::OutlookMessage, StatusCompoundFile, "Outlook"},
-        {InputKind::Tnef, StatusTnef, "TNEF"},
+        {InputKind::CompoundFile, QRVL_COMPOUND_FILE, "Compound File"},
+        {InputKind::WordDocument, QRVL_COMPOUND_FILE, "Word"},
+        {InputKind::OutlookMessage, QRVL_COMPOUND_FILE, "Outlook"},
+        {InputKind::Tnef, QRVL_TNEF, "TNEF"},
         {InputKind::CompressedRtf, 0, nullptr},
         {InputKind::Other, 0, nullptr},
     };

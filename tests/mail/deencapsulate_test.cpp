@@ -27,11 +27,11 @@ namespace {
 struct Unwrapped {
     int status;
     std::string out;
-    FaultLog faults;
+    Faults faults;
 };
 
 Unwrapped Unwrap(std::string_view rtf, BodyForm form, std::size_t chunk = 0) {
-    Unwrapped u{StatusOk, {}, {}};
+    Unwrapped u{QRVL_OK, {}, {}};
     rtf::ByteSource reader;
     std::vector<unsigned char> buffer(rtf::SourceBufferSize);
     rtf::SourceOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
@@ -106,7 +106,7 @@ TEST(Deencapsulate, HtmlCases) {
         const std::string rtf = std::string(Header) + c.body + "}";
         for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
             Unwrapped u = Unwrap(rtf, BodyForm::Html, chunk);
-            EXPECT_EQ(u.status, StatusOk) << c.name;
+            EXPECT_EQ(u.status, QRVL_OK) << c.name;
             EXPECT_EQ(u.out, c.html) << c.name << " (chunk " << chunk << ")";
         }
     }
@@ -172,7 +172,7 @@ TEST(Deencapsulate, StructureFaultsAreRepaired) {
     };
     for (const auto& c : cases) {
         Unwrapped u = Unwrap(c.rtf, BodyForm::Html);
-        EXPECT_EQ(u.faults.first.status, c.fault) << c.name;
+        EXPECT_EQ(u.faults.first, c.fault) << c.name;
         EXPECT_EQ(u.out, c.out) << c.name;
     }
 }
@@ -185,7 +185,7 @@ TEST(Deencapsulate, DeepNestingStaysFlat) {
     rtf += "y}";
     Unwrapped u = Unwrap(rtf, BodyForm::Html);
     EXPECT_EQ(u.out, "xy");
-    EXPECT_EQ(u.faults.first.status, 18);
+    EXPECT_EQ(u.faults.first, 18);
 }
 
 TEST(Deencapsulate, FormOfTheBody) {
@@ -212,7 +212,7 @@ TEST(Deencapsulate, FormOfTheBody) {
 struct MailRun {
     int status = 0;
     std::string out;
-    FaultLog faults;
+    Faults faults;
     const char* message = nullptr;
     BodyForm form = BodyForm::Rtf;
 };
@@ -247,7 +247,7 @@ MailRun Convert(const std::string& input, const MailOptions& options, std::size_
         r.status = PrepareInput(p, nullptr, 0, ReadChunks, &source, strict);
     r.message = p.message;
     r.form = p.form;
-    if (r.status != StatusOk || p.form == BodyForm::Rtf) return r;
+    if (r.status != QRVL_OK || p.form == BodyForm::Rtf) return r;
     r.status = ConvertMailBody(p, options, Append, &r.out, r.faults);
     MergeFaults(r.faults, CompressedFaults(p));
     return r;
@@ -298,10 +298,10 @@ TEST(MailBody, OutputsOfAnEncapsulatedBody) {
                 MailRun r = Convert(*input, c.options, chunk);
                 SCOPED_TRACE(std::string(c.name) + (input == &compressed ? " compressed" : "") + " chunk " +
                              std::to_string(chunk));
-                EXPECT_EQ(r.status, StatusOk);
+                EXPECT_EQ(r.status, QRVL_OK);
                 EXPECT_EQ(r.form, BodyForm::Html);
                 EXPECT_EQ(r.out, c.out);
-                EXPECT_EQ(r.faults.repairs, 0u);
+                EXPECT_EQ(r.faults.count, 0u);
             }
         }
     }
@@ -327,22 +327,22 @@ TEST(MailBody, ContainersAndCompressedFaults) {
     MailOptions o;
     for (std::size_t chunk : {std::size_t{0}, std::size_t{3}}) {
         MailRun r = Convert(cfb, o, chunk);
-        EXPECT_EQ(r.status, StatusCompoundFile);
+        EXPECT_EQ(r.status, QRVL_COMPOUND_FILE);
         ASSERT_NE(r.message, nullptr);
         r = Convert(tnef, o, chunk);
-        EXPECT_EQ(r.status, StatusTnef);
+        EXPECT_EQ(r.status, QRVL_TNEF);
         ASSERT_NE(r.message, nullptr);
         EXPECT_NE(std::string(r.message).find("winmail.dat"), std::string::npos);
         r = Convert(badCrc, o, chunk);
-        EXPECT_EQ(r.status, StatusOk);
-        EXPECT_EQ(r.faults.first.status, StatusCompressedCrc);
-        EXPECT_EQ(r.faults.first.offset, OutlookBody.size());
+        EXPECT_EQ(r.status, QRVL_OK);
+        EXPECT_EQ(r.faults.first, QRVL_COMPRESSED_CRC);
+        EXPECT_EQ(r.faults.firstOffset, OutlookBody.size());
         EXPECT_NE(r.out.find("Caf"), std::string::npos);
         r = Convert(std::string("\0\0\0\0\0\0\0\0LZFu", 12), o, chunk);
-        EXPECT_EQ(r.status, StatusCompressedHeader);
+        EXPECT_EQ(r.status, QRVL_COMPRESSED_HEADER);
     }
     MailRun strict = Convert(badCrc, o, 0, true);
-    EXPECT_EQ(strict.status, StatusCompressedCrc);
+    EXPECT_EQ(strict.status, QRVL_COMPRESSED_CRC);
     EXPECT_TRUE(strict.out.empty());
 }
 
@@ -405,7 +405,7 @@ TEST(MailBody, AdversarialBodiesKeepNothingActive) {
             options.remoteImages = remote;
             for (const std::string& input : {rtf, CompressRtf(rtf)}) {
                 MailRun r = Convert(input, options);
-                EXPECT_EQ(r.status, StatusOk) << body;
+                EXPECT_EQ(r.status, QRVL_OK) << body;
                 EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << body;
                 std::string lower = r.out;
                 for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -504,17 +504,17 @@ TEST(MailBody, StreamedRawHtmlEqualsTheWholeRewrite) {
     }
     rtf += "}";
     std::string wrapped, expected;
-    FaultLog faults;
+    Faults faults;
     rtf::ByteSource reader;
     rtf::SourceOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, nullptr, 0);
-    ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, wrapped, faults), StatusOk);
+    ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, wrapped, faults), QRVL_OK);
     ASSERT_GT(wrapped.size(), 3 * DrainSize);
     RewriteCharset(wrapped, expected);
     MailOptions raw;
     raw.rawHtml = true;
     for (std::size_t chunk : {std::size_t{0}, std::size_t{777}}) {
         MailRun r = Convert(rtf, raw, chunk);
-        EXPECT_EQ(r.status, StatusOk);
+        EXPECT_EQ(r.status, QRVL_OK);
         EXPECT_TRUE(r.out == expected) << "chunk " << chunk;
         EXPECT_EQ(r.out.find("iso-8859-1"), std::string::npos);
     }
@@ -543,9 +543,9 @@ TEST(Deencapsulate, DrainedTextStaysBounded) {
         std::vector<unsigned char> buffer(rtf::SourceBufferSize);
         rtf::SourceOpenMemory(reader, rtf.data(), rtf.size(), rtf::InputMode::Raw, buffer.data(), buffer.size());
         std::string out;
-        FaultLog faults;
+        Faults faults;
         Held held;
-        ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, out, faults, drain, &held), StatusOk);
+        ASSERT_EQ(Deencapsulate(reader, BodyForm::Html, out, faults, drain, &held), QRVL_OK);
         EXPECT_GT(held.total, 4 * DrainSize);
         EXPECT_LE(held.most, DrainSize + rtf::SourceBufferSize) << body->substr(0, 30);
     }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "status/status_table.h"
+
 namespace qrvl {
 
 enum class ConvertStatus : std::int32_t {
@@ -20,9 +22,10 @@ enum class ConvertStatus : std::int32_t {
 
 inline constexpr int ConvertStatusCount = 10;
 
-// "Ok", "StackUnderflow", ...; "Unknown" outside 0 to 9.
-const char* StatusName(ConvertStatus s);
+// "Ok", "StackUnderflow", ...: the library's one status table, whose codes
+// 0 to 9 are these.
+inline const char* StatusName(ConvertStatus s) { return StatusName(static_cast<int>(s)); }
 // One short sentence for messages, e.g. "the input ended with groups still open".
-const char* StatusText(ConvertStatus s);
+inline const char* StatusText(ConvertStatus s) { return StatusText(static_cast<int>(s)); }
 
 } // namespace qrvl
