@@ -52,10 +52,13 @@ run() {
     if [ "$o" = IMAGES ]; then args+=("$dir/img"); else args+=("$o"); fi
   done
   local status=0
-  (cd "$dir" && "$tool" convert "${args[@]}" "$input" "$dir/page" >"$dir/stdout" 2>"$dir/stderr") || status=$?
-  # The messages name the paths; the two runs use different folders.
-  sed -i "s|$dir|DIR|g" "$dir/stderr"
-  [ -f "$dir/page" ] && sed -i "s|$dir|DIR|g" "$dir/page"
+  # The page goes into a folder of its own (named by -o), so that nothing is
+  # written beside the input whatever the tool makes of other names.
+  mkdir -p "$dir/out"
+  (cd "$dir" && "$tool" convert "${args[@]}" -o "$dir/out" "$input" >"$dir/stdout" 2>"$dir/stderr") || status=$?
+  # The messages and pages name the paths; the two runs use different folders.
+  sed -i "s|$dir|DIR|g" "$dir/stderr" "$dir/stdout"
+  find "$dir/out" -type f -exec sed -i "s|$dir|DIR|g" {} +
   echo "$status"
 }
 
@@ -66,6 +69,10 @@ for input in "${inputs[@]}"; do
     sa=$(run "$before" "$input" "$work/a" "$opts")
     sb=$(run "$after" "$input" "$work/b" "$opts")
     checked=$((checked + 1))
+    # A run that wrote no page must fail in both builds, or it is no check.
+    if [ "$sa" = 0 ] && [ -z "$(ls -A "$work/a/out")" ]; then
+      echo "same_pages: ${input#$root/} [$opts] wrote no page" >&2; exit 2
+    fi
     if [ "$sa" != "$sb" ] || ! diff -rq "$work/a" "$work/b" >/dev/null; then
       differ=$((differ + 1))
       echo "DIFFERS: ${input#$root/} [$opts] (status $sa / $sb)"
