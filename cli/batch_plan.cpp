@@ -131,6 +131,17 @@ std::string PlanFiles(const ConvertOptions& options, BatchPlan& plan) {
         }
         int other = options.format == QRVL_FORMAT_TEXT ? QRVL_FORMAT_HTML : QRVL_FORMAT_TEXT;
         if (HasOutputExtension(output, other)) return WrongExtension(output, options.format);
+        // A name that is no file to convert and no RTF name can only be
+        // meant as the output: taken, and said so, rather than failing as
+        // an input after the first one was written.
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(PathOf(output), ec)) && !EndsWithNoCase(output, ".rtf")) {
+            AddFile(plan, PathOf(operands[0]), PathOf(output));
+            plan.notice = "qrvl: " + output + ": warning: taken as the output: no such file to convert (" +
+                          (options.format == QRVL_FORMAT_TEXT ? "a text's name ends in .txt)\n"
+                                                              : "a page's name ends in .html or .htm)\n");
+            return {};
+        }
     }
 
     // Standard input has no name to give its output: it goes to standard
@@ -148,7 +159,8 @@ std::string PlanFiles(const ConvertOptions& options, BatchPlan& plan) {
     plan.batch = operands.size() > 1;
     for (const auto& operand : operands) {
         if (IsFolder(operand)) {
-            plan.batch = true;
+            // Without -r a folder is refused with a hint, which a lone
+            // folder gets alone, without a summary.
             if (!options.recursive) {
                 PlannedFile file;
                 file.input = operand;
@@ -157,6 +169,7 @@ std::string PlanFiles(const ConvertOptions& options, BatchPlan& plan) {
                 plan.files.push_back(std::move(file));
                 continue;
             }
+            plan.batch = true;
             for (const auto& input : RtfFilesUnder(PathOf(operand))) {
                 fs::path output =
                     options.outputDir.empty()

@@ -24,7 +24,8 @@ struct PlannedFile {
 
 struct BatchPlan {
     std::vector<PlannedFile> files;
-    bool batch = false; // many inputs or a folder: progress line and summary
+    bool batch = false; // many inputs or a folder with -r: progress line and summary
+    std::string notice; // a warning line about how the command line was read; empty: none
 };
 
 // The input's name with its extension (if any) replaced by extension.
@@ -41,9 +42,10 @@ bool HasOutputExtension(const std::string& name, int format);
 // applies when there are exactly two operands, no -o and no -r, OUT is not
 // an existing folder, and OUT is "-" or ends in the extension of the
 // chosen format; OUT with the other format's extension is a usage error.
-// Otherwise every operand is an input; "-" (standard input) only as the
-// one input, written to standard output. Returns an empty text, or a
-// usage error.
+// OUT with another extension that names no file and does not end in .rtf
+// is the output too, with a notice saying so. Otherwise every operand is
+// an input; "-" (standard input) only as the one input, written to
+// standard output. Returns an empty text, or a usage error.
 std::string PlanBatch(const ConvertOptions& options, BatchPlan& plan);
 
 } // namespace qrvl::cli

@@ -113,6 +113,7 @@ bool ReapOne(const BatchPlan& plan, std::map<pid_t, std::size_t>& running, std::
     std::size_t index = it->second;
     running.erase(it);
     results[index] = ResultOf(waitStatus);
+    ExplainStatus(plan.files[index], results[index]);
     Finish(plan.files[index], results[index], progress, report);
     return true;
 }

@@ -39,19 +39,23 @@ void Report(Progress& progress, const PlannedFile& file, const FileResult& resul
 int RunConvert(int argc, char** argv) {
     ConvertOptions options;
     if (auto error = ParseConvertOptions(argc, argv, 2, options); !error.empty()) return UsageError(error.c_str());
+    if (options.help) return PrintHelp("convert");
 
     if (!options.outputDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(PathOf(options.outputDir), ec);
+        std::error_code made, ec;
+        std::filesystem::create_directories(PathOf(options.outputDir), made);
         if (!std::filesystem::is_directory(PathOf(options.outputDir), ec)) {
-            WriteText(stderr, "qrvl: " + options.outputDir + ": " + qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED) +
-                                  ": cannot make the output folder\n");
+            std::string line = "qrvl: " + options.outputDir + ": " + qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED) +
+                               ": cannot make the output folder";
+            if (made) line.append(": ").append(ErrorText(made));
+            WriteText(stderr, line + "\n");
             return ExitFor(QRVL_OUTPUT_OPEN_FAILED);
         }
     }
 
     BatchPlan plan;
     if (auto error = PlanBatch(options, plan); !error.empty()) return UsageError(error.c_str());
+    if (!plan.notice.empty() && !options.quiet) WriteText(stderr, plan.notice);
 
     bool talk = plan.batch && !options.quiet;
     Progress progress = StartProgress(talk && QRVL_STDERR_IS_TERMINAL(), plan.files.size());

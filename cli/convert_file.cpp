@@ -1,6 +1,9 @@
 #include "convert_file.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -31,6 +34,7 @@ struct Sink {
     std::FILE* file = nullptr;
     bool hold = false;
     std::string held;
+    int error = 0; // errno of the first write that failed
 };
 
 int QRVL_LIB_CALL WriteToSink(const char* data, std::size_t size, void* user) {
@@ -39,7 +43,9 @@ int QRVL_LIB_CALL WriteToSink(const char* data, std::size_t size, void* user) {
         sink.held.append(data, size);
         return 0;
     }
-    return std::fwrite(data, 1, size, sink.file) == size ? 0 : 1;
+    if (std::fwrite(data, 1, size, sink.file) == size) return 0;
+    if (sink.error == 0) sink.error = errno;
+    return 1;
 }
 
 FileResult ResultOf(const qrvl_result& r) {
@@ -57,6 +63,21 @@ FileResult Failure(int status, std::string reason = {}) {
     result.status = status;
     result.reason = std::move(reason);
     return result;
+}
+
+// A failure the system gave a reason for (an errno value), about the file
+// named by about (empty: the input).
+FileResult SystemFailure(int status, int error, std::string about = {}) {
+    FileResult result;
+    result.status = status;
+    result.cause = ErrorText(error);
+    result.about = std::move(about);
+    return result;
+}
+
+bool IsRegularFile(std::FILE* file) {
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 FileResult ConvertStream(std::FILE* in, Sink& sink, const qrvl_options& options) {
@@ -132,7 +153,11 @@ FileResult WriteThroughTemporary(const std::string& target, Convert convert) {
     FileResult result = convert(temporary);
     if (result.status == QRVL_OK) {
         fs::rename(PathOf(temporary), final, ec);
-        if (ec) result = Failure(QRVL_OUTPUT_OPEN_FAILED);
+        if (ec) {
+            result = Failure(QRVL_OUTPUT_OPEN_FAILED);
+            result.cause = ErrorText(ec);
+            result.about = target;
+        }
     }
     if (result.status != QRVL_OK) fs::remove(PathOf(temporary), ec);
     return result;
@@ -147,7 +172,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 FileResult ConvertToStandardOutput(const PlannedFile& file, const qrvl_options& options) {
     bool fromStandardInput = file.input == StandardStream;
     std::FILE* in = fromStandardInput ? stdin : OpenInputFile(file.input.c_str(), PathEncoding::Utf8);
-    if (in == nullptr) return Failure(QRVL_INPUT_OPEN_FAILED);
+    if (in == nullptr) return SystemFailure(QRVL_INPUT_OPEN_FAILED, errno);
     if (fromStandardInput) BinaryMode(stdin);
     BinaryMode(stdout);
     Sink sink;
@@ -158,42 +183,68 @@ FileResult ConvertToStandardOutput(const PlannedFile& file, const qrvl_options& 
     if (result.status == QRVL_READ_FAILED && fromStandardInput)
         return Failure(QRVL_READ_FAILED, "standard input cannot be read");
     if (result.status == QRVL_OK && !sink.held.empty() &&
-        std::fwrite(sink.held.data(), 1, sink.held.size(), stdout) != sink.held.size())
+        std::fwrite(sink.held.data(), 1, sink.held.size(), stdout) != sink.held.size()) {
         result.status = QRVL_WRITE_FAILED;
-    if (std::fflush(stdout) != 0 && result.status == QRVL_OK) result.status = QRVL_WRITE_FAILED;
-    if (result.status == QRVL_WRITE_FAILED) return Failure(QRVL_WRITE_FAILED, "standard output cannot be written");
+        sink.error = errno;
+    }
+    if (std::fflush(stdout) != 0 && result.status == QRVL_OK) {
+        result.status = QRVL_WRITE_FAILED;
+        sink.error = errno;
+    }
+    if (result.status != QRVL_WRITE_FAILED) return result;
+    result = Failure(QRVL_WRITE_FAILED, "standard output cannot be written");
+    result.cause = ErrorText(sink.error);
     return result;
 }
 
-// From standard input into the file at path.
-FileResult ConvertStandardInputTo(const std::string& path, const qrvl_options& options) {
+// The input (a file, or standard input) converted into the file at path,
+// which is the output the user named or a temporary name for it; a failure
+// of the output names the one the user named. An html5 output that fails
+// is removed (a legacy page keeps what was written before a stop).
+FileResult ConvertInto(const PlannedFile& file, const std::string& path, const qrvl_options& options) {
+    bool fromStandardInput = file.input == StandardStream;
+    std::FILE* in = stdin;
+    if (fromStandardInput) {
+        BinaryMode(stdin);
+    } else if (in = OpenInputFile(file.input.c_str(), PathEncoding::Utf8); in == nullptr) {
+        return SystemFailure(QRVL_INPUT_OPEN_FAILED, errno);
+    }
+    // Opening the output empties it: never do that to the input itself.
+    if (!fromStandardInput && IsSameFile(in, path.c_str(), PathEncoding::Utf8)) {
+        std::fclose(in);
+        return Failure(QRVL_OUTPUT_OPEN_FAILED, "the output would replace the input");
+    }
     std::FILE* out = OpenOutputFile(path.c_str(), PathEncoding::Utf8);
-    if (out == nullptr) return Failure(QRVL_OUTPUT_OPEN_FAILED);
+    if (out == nullptr) {
+        int error = errno;
+        FileResult result = SystemFailure(QRVL_OUTPUT_OPEN_FAILED, error, file.output);
+        if (!fromStandardInput) std::fclose(in);
+        return result;
+    }
     std::setvbuf(out, nullptr, _IOFBF, api::FileBufferSize);
-    BinaryMode(stdin);
+    bool removable = options.profile != QRVL_PROFILE_LEGACY && IsRegularFile(out);
     Sink sink;
     sink.file = out;
-    FileResult result = ConvertStream(stdin, sink, options);
-    if (result.status == QRVL_WRITE_FAILED) result.status = QRVL_OUTPUT_OPEN_FAILED;
-    if (std::fclose(out) != 0 && result.status == QRVL_OK) result.status = QRVL_OUTPUT_OPEN_FAILED;
-    if (result.status == QRVL_READ_FAILED) return Failure(QRVL_READ_FAILED, "standard input cannot be read");
+    FileResult result = ConvertStream(in, sink, options);
+    if (!fromStandardInput) std::fclose(in);
+    // The file must hold every byte: a short write or a failed close (disk
+    // full, I/O error) is a failure of the output file.
+    int closeError = std::fclose(out) != 0 ? errno : 0;
+    if (result.status == QRVL_WRITE_FAILED || (result.status == QRVL_OK && closeError != 0))
+        result = SystemFailure(QRVL_OUTPUT_OPEN_FAILED, sink.error != 0 ? sink.error : closeError, file.output);
+    if (result.status == QRVL_READ_FAILED && fromStandardInput)
+        result = Failure(QRVL_READ_FAILED, "standard input cannot be read");
+    if (result.status != QRVL_OK && removable) RemoveFile(path.c_str(), PathEncoding::Utf8);
     return result;
 }
 
 // The page alone, through a temporary file where it can be.
 FileResult ConvertPage(const PlannedFile& file, const qrvl_options& options) {
     MakeOutputFolder(file.output);
-    bool fromStandardInput = file.input == StandardStream;
-    auto convert = [&](const std::string& path) {
-        if (fromStandardInput) return ConvertStandardInputTo(path, options);
-        qrvl_result r = QRVL_RESULT_INIT;
-        qrvl_convert_file(file.input.c_str(), path.c_str(), &options, &r);
-        return ResultOf(r);
-    };
-    // The legacy page is written in place, as qrvl0032 writes it (its
-    // library refuses to write over the input itself).
+    auto convert = [&](const std::string& path) { return ConvertInto(file, path, options); };
+    // The legacy page is written in place, as qrvl0032 writes it.
     if (options.profile == QRVL_PROFILE_LEGACY) return convert(file.output);
-    if (!fromStandardInput && SameFile(file.input, file.output))
+    if (file.input != StandardStream && SameFile(file.input, file.output))
         return Failure(QRVL_OUTPUT_OPEN_FAILED, "the output would replace the input");
     return WriteThroughTemporary(file.output, convert);
 }
@@ -215,6 +266,17 @@ FileResult ConvertFile(const PlannedFile& file, const qrvl_options& given) {
         result = Failure(QRVL_OUTPUT_OPEN_FAILED, "the picture " + images.failedPath + " cannot be written");
     if (result.status != QRVL_OK) RemoveImages(images);
     return result;
+}
+
+void ExplainStatus(const PlannedFile& file, FileResult& result) {
+    if (result.signal != 0) return;
+    if (result.status == QRVL_OUTPUT_OPEN_FAILED) result.about = file.output;
+    if (result.status != QRVL_INPUT_OPEN_FAILED) return;
+    if (std::FILE* in = OpenInputFile(file.input.c_str(), PathEncoding::Utf8)) {
+        std::fclose(in);
+    } else {
+        result.cause = ErrorText(errno);
+    }
 }
 
 } // namespace qrvl::cli

@@ -20,6 +20,7 @@ struct ConvertOptions {
     int format = QRVL_FORMAT_HTML;     // --to
     unsigned flags = 0;                // QRVL_FLAG_... of --fragment, --strict, ...
     std::string html5Only;             // an option given that only the html5 profile has ("--strict")
+    bool help = false;                 // -h, --help: the command's help instead of a conversion
 };
 
 inline constexpr int MaxJobs = 256;

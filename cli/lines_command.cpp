@@ -1,5 +1,6 @@
 #include "lines_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ const OptionTable LinesOptionTable = Rows;
 int RunLines(int argc, char** argv) {
     const char* path = nullptr;
     int size = DefaultLineSize;
+    bool help = false;
     auto error = ParseOptions(argc, argv, 2, LinesOptionTable, [&](int id, const OptionArg& arg) -> std::string {
         switch (id) {
         case OperandId:
@@ -36,11 +38,13 @@ int RunLines(int argc, char** argv) {
             path = arg.text.data(); // an argv string: zero-terminated
             break;
         case Size: size = arg.number; break;
+        case HelpId: help = true; break;
         default: break;
         }
         return {};
     });
     if (!error.empty()) return UsageError(error.c_str());
+    if (help) return PrintHelp("lines");
     if (path == nullptr) return UsageError("lines needs a file");
 
     // The line reader reads a file it cannot open as empty; a user asking
@@ -48,8 +52,9 @@ int RunLines(int argc, char** argv) {
     if (std::FILE* probe = OpenInputFile(path, PathEncoding::Utf8)) {
         std::fclose(probe);
     } else {
+        std::string why = ErrorText(errno);
         WriteText(stderr, std::string("qrvl: ") + path + ": " + qrvl_status_name(QRVL_INPUT_OPEN_FAILED) + ": " +
-                              qrvl_status_text(QRVL_INPUT_OPEN_FAILED) + "\n");
+                              qrvl_status_text(QRVL_INPUT_OPEN_FAILED) + ": " + why + "\n");
         return ExitFor(QRVL_INPUT_OPEN_FAILED);
     }
     LineStream* stream = OpenLineStream(path, PathEncoding::Utf8);

@@ -15,11 +15,17 @@ const OptionTable OpenOptionTable = {}; // open takes a path and nothing else
 
 int RunOpen(int argc, char** argv) {
     std::vector<const char*> paths;
-    auto error = ParseOptions(argc, argv, 2, OpenOptionTable, [&](int, const OptionArg& arg) -> std::string {
-        paths.push_back(arg.text.data()); // an argv string: zero-terminated
+    bool help = false;
+    auto error = ParseOptions(argc, argv, 2, OpenOptionTable, [&](int id, const OptionArg& arg) -> std::string {
+        if (id == HelpId) {
+            help = true;
+        } else {
+            paths.push_back(arg.text.data()); // an argv string: zero-terminated
+        }
         return {};
     });
     if (!error.empty()) return UsageError(error.c_str());
+    if (help) return PrintHelp("open");
     if (paths.size() != 1) return UsageError("open takes one path");
     std::printf("qrvl: asking the browser to open %s\n", qrvl::BuildFileUrl(paths[0]).c_str());
     std::fflush(stdout);

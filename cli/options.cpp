@@ -93,6 +93,7 @@ std::string ParseOptions(int argc, char** argv, int first, OptionTable table, co
             optionsEnded = true;
             continue;
         }
+        if (arg == "-h" || arg == "--help") return handler(HelpId, OptionArg{});
 
         // Which row, and the value joined to its name, if any.
         const OptionSpec* option = nullptr;

@@ -30,12 +30,17 @@ struct OptionSpec {
     int high = 0;                         // Number: the largest value taken
     const char* const* choices = nullptr; // Choice: the words taken, ending with nullptr
     const char* help = nullptr;           // its line in the help text; nullptr when the help describes it in prose
+    const char* manual = nullptr;         // its paragraph in the manual page (roff); nullptr: the help line
 };
 
 using OptionTable = std::span<const OptionSpec>;
 
 // The id an operand (an argument that is no option) is handed with.
 inline constexpr int OperandId = -1;
+
+// The id -h and --help are handed with, in every command: no table has a
+// row of its own for them, and the parse ends there.
+inline constexpr int HelpId = -2;
 
 // What the handler gets with an option or operand.
 struct OptionArg {
@@ -50,7 +55,8 @@ using OptionHandler = std::function<std::string(int id, const OptionArg& arg)>;
 // operands and "--" ends them; "-" and "" are operands. Short options
 // stand alone (-q -r, not -qr); a value follows its option as the next
 // argument, or is joined to it (-oDIR, --output-dir=DIR). Returns an empty
-// text, or the first thing wrong with the command line:
+// text, or the first thing wrong with the command line before any -h or
+// --help (which is handed over as HelpId and ends the parse):
 //   "unknown option '-x'"                  an option not in table, a flag given a value
 //   "-j needs a number from 1 to 256"      a value missing or not taken
 // The option is named by its short form when it has one.

@@ -18,6 +18,13 @@ bool WriteBytes(std::FILE* stream, std::string_view text) {
 
 } // namespace
 
+std::string ErrorText(int error) { return error == 0 ? std::string() : std::generic_category().message(error); }
+
+// A Windows error keeps its own words only when it has no errno twin.
+std::string ErrorText(const std::error_code& error) {
+    return !error ? std::string() : error.default_error_condition().message();
+}
+
 #ifdef _WIN32
 std::filesystem::path PathOf(std::string_view utf8) {
     return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));

@@ -9,12 +9,18 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qrvl::cli {
 
 // The path a UTF-8 string names, and a path as UTF-8.
 std::filesystem::path PathOf(std::string_view utf8);
 std::string Utf8Of(const std::filesystem::path& path);
+
+// The system's words for an errno value, or for an error code of
+// std::filesystem: "No such file or directory"; empty for none.
+std::string ErrorText(int error);
+std::string ErrorText(const std::error_code& error);
 
 // Writes a message (UTF-8 on Windows) to stream and flushes it. A Windows
 // console would read the bytes in its own code page, which is seldom UTF-8,

@@ -13,10 +13,7 @@ using namespace qrvl::cli;
 
 namespace {
 
-int RunHelp(int, char**) {
-    std::fputs(HelpText().c_str(), stdout);
-    return ExitOk;
-}
+int RunHelp(int, char**) { return PrintHelp("qrvl"); }
 
 int RunVersion(int, char**) {
     std::printf("qrvl %s\n", QRVL_VERSION);

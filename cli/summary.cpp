@@ -42,9 +42,15 @@ std::string Count(unsigned long long n, const char* one, const char* many) {
 std::string Described(int status, const FileResult& result, bool repaired) {
     std::string text = qrvl_status_name(status);
     text.append(": ");
-    if (!result.reason.empty()) return text.append(result.reason);
-    bool own = result.firstFault == status && !result.message.empty() && (repaired || !IsFaultInInput(status));
-    return text.append(own ? result.message : qrvl_status_text(status));
+    if (!result.reason.empty()) {
+        text.append(result.reason);
+    } else {
+        bool own = result.firstFault == status && !result.message.empty() && (repaired || !IsFaultInInput(status));
+        text.append(own ? result.message : qrvl_status_text(status));
+    }
+    // The system's reason: "No such file or directory".
+    if (!result.cause.empty()) text.append(": ").append(result.cause);
+    return text;
 }
 
 } // namespace
@@ -52,7 +58,7 @@ std::string Described(int status, const FileResult& result, bool repaired) {
 std::string InputName(const PlannedFile& file) { return file.input == StandardStream ? "standard input" : file.input; }
 
 std::string FileLine(const PlannedFile& file, const FileResult& result) {
-    std::string line = "qrvl: " + InputName(file) + ": ";
+    std::string line = "qrvl: " + (result.about.empty() ? InputName(file) : result.about) + ": ";
     if (result.signal != 0) {
         return line.append("the conversion process died of signal ").append(std::to_string(result.signal)).append("\n");
     }

@@ -16,6 +16,9 @@ std::string InputName(const PlannedFile& file);
 // The line (with its LF) about a file that failed or had faults repaired:
 //   "qrvl: a.rtf: UnmatchedBrace: the input ended with groups still open\n"
 //   "qrvl: a.rtf: warning: UnmatchedBrace: the input ended with groups still open (at byte 14; 1 fault repaired)\n"
+//   "qrvl: a.rtf: InputOpenFailed: the input file cannot be opened for reading: No such file or directory\n"
+//   "qrvl: out/a.html: OutputOpenFailed: the output file cannot be opened or written: Permission denied\n"
+// A failure of the output names the output.
 // Empty for a file that converted with nothing to say.
 std::string FileLine(const PlannedFile& file, const FileResult& result);
 

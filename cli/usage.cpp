@@ -29,12 +29,9 @@ std::string StatusList(int indent, std::size_t width) {
     return text + line + "\n";
 }
 
-} // namespace
-
-std::string HelpText() {
-    return "qrvl converts RTF documents into HTML pages or text.\n"
-           "\n"
-           "  qrvl convert INPUT [OUTPUT]\n"
+// The blocks of the help text, one per command.
+std::string ConvertHelp() {
+    return "  qrvl convert INPUT [OUTPUT]\n"
            "      Convert one file; the default output is INPUT's name with .html\n"
            "      (.txt with --to text). A second name is the output when it ends\n"
            "      in .html or .htm (.txt with --to text), or is - for standard\n"
@@ -46,32 +43,64 @@ std::string HelpText() {
            "      one warning line. Options:\n" +
            OptionHelp(ConvertOptionTable, 8, 30) +
            "      --profile legacy takes none of the options from --to text to\n"
-           "      --remote-images.\n"
-           "  qrvl open PATH\n"
+           "      --remote-images.\n";
+}
+
+std::string OpenHelp() {
+    return "  qrvl open PATH\n"
            "      Ask the running browser (DDE service NETSCAPE) to open PATH as a\n"
            "      file:/// URL, then to come to the front. Each request that goes out\n"
            "      prints one line: empty when DDE reported no error, else the error's\n"
            "      name (NO_CONV_ESTABLISHED: no browser answered). Exit status " +
-           Number(ExitOk) +
-           ".\n"
-           "  qrvl lines FILE [--size N]\n"
+           Number(ExitOk) + ".\n";
+}
+
+std::string LinesHelp() {
+    return "  qrvl lines FILE [--size N]\n"
            "      Print FILE as the line reader hands it to a host: each call's text\n"
            "      on a line of its own, CRs dropped, ending at the first byte 26. A\n"
            "      line longer than N - 1 characters (default " +
-           Number(DefaultLineSize - 1) +
-           ") comes in pieces.\n"
-           "  qrvl --help      Show this text.\n"
-           "  qrvl --version   Show the version.\n"
-           "\n"
-           "Exit status of convert: 0 when every input converted (also with\n"
+           Number(DefaultLineSize - 1) + ") comes in pieces.\n";
+}
+
+std::string ConvertExitStatus() {
+    return "Exit status of convert: 0 when every input converted (also with\n"
            "repaired faults); otherwise the status of the first input that\n"
            "failed, in command-line order:\n" +
            StatusList(2, 72) + "  " + Number(ExitCrashed) + " when a conversion process died; " + Number(ExitUsage) +
            " for a command line it\n"
-           "  cannot use. lines exits " +
-           Number(ExitFor(QRVL_INPUT_OPEN_FAILED)) + " when FILE cannot be read and " + Number(ExitIoError) +
-           " when\n"
-           "  its output cannot be written.\n";
+           "  cannot use.";
+}
+
+std::string LinesExitStatus() {
+    return "lines exits " + Number(ExitFor(QRVL_INPUT_OPEN_FAILED)) + " when FILE cannot be read and " +
+           Number(ExitIoError) + " when\n  its output cannot be written.\n";
+}
+
+} // namespace
+
+std::string HelpText() {
+    return "qrvl converts RTF documents into HTML pages or text.\n"
+           "\n" +
+           ConvertHelp() + OpenHelp() + LinesHelp() +
+           "  qrvl --help      Show this text; qrvl COMMAND --help shows one command's.\n"
+           "  qrvl --version   Show the version.\n"
+           "\n" +
+           ConvertExitStatus() + " " + LinesExitStatus();
+}
+
+std::string CommandHelpText(std::string_view command) {
+    if (command == "convert") return ConvertHelp() + "\n" + ConvertExitStatus() + "\n";
+    if (command == "open") return OpenHelp();
+    if (command == "lines")
+        return LinesHelp() + "\nExit status: " + Number(ExitOk) + "; " + Number(ExitFor(QRVL_INPUT_OPEN_FAILED)) +
+               " when FILE cannot be read, " + Number(ExitIoError) + " when the output cannot be written.\n";
+    return HelpText();
+}
+
+int PrintHelp(std::string_view command) {
+    std::fputs(CommandHelpText(command).c_str(), stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? ExitOk : ExitIoError;
 }
 
 int UsageError(const char* what) {

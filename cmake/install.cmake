@@ -69,16 +69,26 @@ qrvl_install_library(libqrvl qrvl ${PROJECT_SOURCE_DIR}/include/qrvl.h ${QRVL_LI
 
 if(QRVL_BUILD_CLI)
   install(TARGETS qrvl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Manual pages go out compressed, as Debian's man expects them.
-  find_program(QRVL_GZIP gzip)
-  if(QRVL_GZIP)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/cli/qrvl.1 ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1
-      COMMAND ${QRVL_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1
-      DEPENDS cli/qrvl.1 VERBATIM)
-    add_custom_target(qrvl_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES cli/qrvl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual page is made by qrvl_manual from cli/qrvl.1.in and the
+  # option tables, so it lists the options the tool reads; it goes out
+  # compressed, as Debian's man expects it. A cross build (Windows) has no
+  # manual page.
+  set(_qrvl_man ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1)
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_custom_command(OUTPUT ${_qrvl_man}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+      COMMAND qrvl_manual ${CMAKE_CURRENT_SOURCE_DIR}/cli/qrvl.1.in ${_qrvl_man}
+      DEPENDS qrvl_manual cli/qrvl.1.in VERBATIM)
+    find_program(QRVL_GZIP gzip)
+    if(QRVL_GZIP)
+      add_custom_command(OUTPUT ${_qrvl_man}.gz
+        COMMAND ${QRVL_GZIP} -9nkf ${_qrvl_man}
+        DEPENDS ${_qrvl_man} VERBATIM)
+      add_custom_target(qrvl_man ALL DEPENDS ${_qrvl_man}.gz)
+      install(FILES ${_qrvl_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      add_custom_target(qrvl_man ALL DEPENDS ${_qrvl_man})
+      install(FILES ${_qrvl_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
   endif()
 endif()

@@ -144,6 +144,14 @@ struct PlanCase {
     std::vector<std::string> files;
 };
 
+// "input>output" per planned file, "input!Status" for a refused one.
+std::vector<std::string> Planned(const BatchPlan& plan) {
+    std::vector<std::string> files;
+    for (const auto& f : plan.files)
+        files.push_back(f.refused == QRVL_OK ? f.input + ">" + f.output : f.input + "!" + qrvl_status_name(f.refused));
+    return files;
+}
+
 TEST(PlanBatch, ChoosesInputsAndOutputs) {
     TempDir dir;
     fs::create_directories(dir / "docs/sub");
@@ -172,6 +180,7 @@ TEST(PlanBatch, ChoosesInputsAndOutputs) {
          {"docs/sub/z.rtf>docs/sub/z.html", "docs/x.rtf>docs/x.html", "docs/y.RTF>docs/y.html"}},
         // A folder without -r fails; a folder with no .rtf file gives nothing.
         {{"docs", "a.rtf"}, "", false, true, {"docs!InputOpenFailed", "a.rtf>a.html"}},
+        {{"docs"}, "", false, false, {"docs!InputOpenFailed"}}, // alone: the hint without a summary
         {{"page.html"}, "", true, true, {}},
         // Two inputs that would write one page: the later one is refused.
         {{"a.rtf", "docs/sub/../../a.rtf"}, "", false, true, {"a.rtf>a.html", "docs/sub/../../a.rtf!OutputOpenFailed"}},
@@ -195,12 +204,7 @@ TEST(PlanBatch, ChoosesInputsAndOutputs) {
             ::testing::PrintToString(c.operands) + " -o '" + c.outputDir + "' -r " + std::to_string(c.recursive);
         ASSERT_EQ("", PlanBatch(options, plan)) << label;
         EXPECT_EQ(c.batch, plan.batch) << label;
-        std::vector<std::string> got;
-        for (const auto& f : plan.files) {
-            got.push_back(f.refused == QRVL_OK ? f.input + ">" + f.output
-                                               : f.input + "!" + qrvl_status_name(f.refused));
-        }
-        EXPECT_EQ(c.files, got) << label;
+        EXPECT_EQ(c.files, Planned(plan)) << label;
     }
     fs::current_path(cwd);
 }
@@ -261,6 +265,68 @@ TEST(PlanBatch, TextNamesAndStandardStreams) {
             EXPECT_EQ(c.files, got) << label;
         }
     }
+}
+
+// A second name that names no file and no RTF document can only be meant
+// as the output: taken, with a notice, instead of failing as an input after
+// the first page was written.
+TEST(PlanBatch, TakesAnUnknownSecondNameAsTheOutput) {
+    TempDir dir;
+    WriteFile(dir / "a.rtf", "{\\rtf1 x}");
+    WriteFile(dir / "b.doc", "{\\rtf1 x}");
+    fs::create_directory(dir / "folder.xhtml");
+    constexpr int Html = QRVL_FORMAT_HTML, Text = QRVL_FORMAT_TEXT;
+    const std::string page = " (a page's name ends in .html or .htm)\n", text = " (a text's name ends in .txt)\n";
+    struct Case {
+        std::vector<std::string> operands;
+        int format;
+        std::vector<std::string> files; // "input>output"
+        std::string notice;
+    };
+    const Case cases[] = {
+        {{"a.rtf", "page.xhtml"},
+         Html,
+         {"a.rtf>page.xhtml"},
+         "qrvl: page.xhtml: warning: taken as the output: no such file to convert" + page},
+        {{"a.rtf", "out/notes"},
+         Html,
+         {"a.rtf>out/notes"},
+         "qrvl: out/notes: warning: taken as the output: no such file to convert" + page},
+        {{"a.rtf", "notes.text"},
+         Text,
+         {"a.rtf>notes.text"},
+         "qrvl: notes.text: warning: taken as the output: no such file to convert" + text},
+        {{"-", "page.xhtml"},
+         Html,
+         {"->page.xhtml"},
+         "qrvl: page.xhtml: warning: taken as the output: no such file to convert" + page},
+        {{"missing.rtf", "page.xhtml"},
+         Html,
+         {"missing.rtf>page.xhtml"},
+         "qrvl: page.xhtml: warning: taken as the output: no such file to convert" + page},
+        // A name that exists, or ends in .rtf, is an input.
+        {{"a.rtf", "b.doc"}, Html, {"a.rtf>a.html", "b.doc>b.html"}, ""},
+        {{"a.rtf", "none.rtf"}, Html, {"a.rtf>a.html", "none.rtf>none.html"}, ""},
+        {{"a.rtf", "NONE.RTF"}, Html, {"a.rtf>a.html", "NONE.RTF>NONE.html"}, ""},
+        {{"a.rtf", "folder.xhtml"}, Html, {"a.rtf>a.html", "folder.xhtml!InputOpenFailed"}, ""},
+        // Known extensions keep their meaning, and three names are inputs.
+        {{"a.rtf", "page.html"}, Html, {"a.rtf>page.html"}, ""},
+        {{"a.rtf", "x.xhtml", "y.xhtml"}, Html, {"a.rtf>a.html", "x.xhtml>x.html", "y.xhtml>y.html"}, ""},
+    };
+    auto cwd = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& c : cases) {
+        ConvertOptions options;
+        options.operands = c.operands;
+        options.format = c.format;
+        BatchPlan plan;
+        std::string label = ::testing::PrintToString(c.operands);
+        ASSERT_EQ("", PlanBatch(options, plan)) << label;
+        EXPECT_EQ(c.files, Planned(plan)) << label;
+        EXPECT_EQ(c.notice, plan.notice) << label;
+        EXPECT_EQ(c.files.size() > 1, plan.batch) << label;
+    }
+    fs::current_path(cwd);
 }
 
 TEST(PlanBatch, NoOperandIsAUsageError) {

@@ -9,6 +9,7 @@
 
 #include "convert_options.h"
 #include "lines_command.h"
+#include "manual.h"
 #include "open_command.h"
 #include "options.h"
 #include "test_support.h"
@@ -59,7 +60,7 @@ struct ParseCase {
 TEST(OptionParser, ReadsEveryKindOfOption) {
     const std::string flag = std::to_string(Flag), dir = std::to_string(Dir), count = std::to_string(Count),
                       format = std::to_string(Format), longOnly = std::to_string(LongOnly),
-                      shortOnly = std::to_string(ShortOnly);
+                      shortOnly = std::to_string(ShortOnly), help = std::to_string(HelpId);
     const ParseCase cases[] = {
         // Operands and options in any order, handed over in command-line order.
         {{"a", "-f", "b", "--flag"}, "", {"operand:a", flag + "=/0", "operand:b", flag + "=/0"}},
@@ -101,6 +102,13 @@ TEST(OptionParser, ReadsEveryKindOfOption) {
         {{"--to", "HTML"}, "--to needs html, text or md", {}},
         {{"--to"}, "--to needs html, text or md", {}},
         {{"--to="}, "--to needs html, text or md", {}},
+        // -h and --help in any table: handed over as HelpId, and the parse ends there.
+        {{"a", "--help", "-x"}, "", {"operand:a", help + "=/0"}},
+        {{"-h", "--to"}, "", {help + "=/0"}},
+        {{"--", "-h"}, "", {"operand:-h"}},
+        {{"-x", "-h"}, "unknown option '-x'", {}},
+        {{"--help=1"}, "unknown option '--help=1'", {}},
+        {{"-hx"}, "unknown option '-hx'", {}},
         // The first fault ends the parse: nothing after it is handed over.
         {{"a", "-n", "0", "-x"}, "-n needs a number from 2 to 40", {"operand:a"}},
         {{"a", "stop", "b"}, "handler refused 'stop'", {"operand:a"}},
@@ -180,6 +188,10 @@ TEST(CommandOptions, NamesAndIdsAreUniquePerCommand) {
                 EXPECT_TRUE(names.insert(name).second) << command << ": " << name << " twice";
             }
             EXPECT_NE(OperandId, option.id) << command;
+            // The parser takes -h and --help before any row could.
+            EXPECT_NE(HelpId, option.id) << command;
+            EXPECT_NE('h', option.shortName) << command;
+            EXPECT_FALSE(option.longName != nullptr && std::string(option.longName) == "help") << command;
             EXPECT_TRUE(ids.insert(option.id).second) << command << ": id " << option.id << " twice";
             if (option.value == OptionValue::Number) {
                 EXPECT_LE(option.low, option.high) << command;
@@ -205,6 +217,78 @@ TEST(HelpText, ListsEveryOptionAndStaysAsItIs) {
     EXPECT_NE(std::string::npos, help.find("[--size N]"));
     EXPECT_NE(std::string::npos, help.find("(default " + std::to_string(DefaultLineSize - 1) + ")"));
     EXPECT_EQ(ReadFile(QRVL_TEST_DATA "/help.txt"), help);
+}
+
+TEST(Manual, RoffText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain words", "plain words"},
+        {"--no-style", "\\-\\-no\\-style"},
+        {"a \\ b", "a \\e b"},
+        {".5 of it", "\\&.5 of it"},
+        {"'quoted'", "\\&'quoted'"},
+        {"one\n.two\nthree.", "one\n\\&.two\nthree."},
+        {"", ""},
+    };
+    for (const auto& [text, roff] : cases) EXPECT_EQ(roff, RoffText(text)) << text;
+}
+
+// Each kind of row: its synopsis and its entry under OPTIONS.
+TEST(Manual, EntriesComeFromTheRows) {
+    struct ManualCase {
+        OptionSpec option;
+        const char* synopsis;
+        const char* entry;
+    };
+    const ManualCase cases[] = {
+        {{.shortName = 'f', .longName = "flag", .id = Flag, .help = "say it loud"},
+         ".RB [ \\-f ]\n",
+         ".TP\n.BR \\-f \", \" \\-\\-flag\nSay it loud.\n"},
+        {{.longName = "long-only", .id = LongOnly, .help = ".5 of a -b", .manual = "Told\n.B here\n"},
+         ".RB [ \\-\\-long\\-only ]\n",
+         ".TP\n.BR \\-\\-long\\-only\nTold\n.B here\n"},
+        {{.shortName = 'd',
+          .longName = "out-dir",
+          .id = Dir,
+          .value = OptionValue::Text,
+          .valueName = "DIR",
+          .help = "x",
+          .manual = "Write into\n.IR DIR ."},
+         ".RB [ \\-d\n.IR DIR ]\n",
+         ".TP\n.BR \\-d \", \" \\-\\-out\\-dir \" \" \\fIDIR\\fR\nWrite into\n.IR DIR .\n"},
+        {{.longName = "size", .id = Count, .value = OptionValue::Number, .valueName = "N", .help = ".5 of a -b"},
+         ".RB [ \\-\\-size\n.IR N ]\n",
+         ".TP\n.BR \\-\\-size \" \" \\fIN\\fR\n\\&.5 of a \\-b.\n"},
+        {{.longName = "to", .id = Format, .value = OptionValue::Choice, .valueName = "F", .choices = Formats},
+         ".RB [ \\-\\-to\n.BR html | text | md ]\n",
+         ".TP\n.BR \\-\\-to \" \" html | text | md\n"},
+    };
+    for (const auto& c : cases) {
+        OptionTable one(&c.option, 1);
+        EXPECT_EQ(c.synopsis, ManualSynopsis(one)) << c.entry;
+        EXPECT_EQ(c.entry, ManualOptions(one)) << c.entry;
+    }
+}
+
+// The page the build installs: every option of convert in its synopsis and
+// under OPTIONS, no marker left.
+TEST(Manual, PageListsEveryConvertOption) {
+    std::string page = ManualPage(ReadFile(QRVL_TEST_DATA "/../../cli/qrvl.1.in"));
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(std::string::npos, page.find("@CONVERT_"));
+    std::size_t options = page.find("\n.SH OPTIONS\n");
+    ASSERT_NE(std::string::npos, options);
+    for (const auto& option : ConvertOptionTable) {
+        std::string name = RoffText(OptionName(option));
+        std::string longName = RoffText(std::string("--") + option.longName);
+        std::string synopsis = "\n.RB [ " + name + (option.value == OptionValue::None ? " ]\n" : "\n");
+        EXPECT_NE(std::string::npos, page.find(synopsis)) << longName;
+        std::size_t entry = page.find("\n.TP\n.BR " + name);
+        EXPECT_TRUE(entry != std::string::npos && entry > options) << longName;
+        EXPECT_NE(std::string::npos, page.find(longName, entry)) << longName;
+    }
+    EXPECT_NE(std::string::npos, page.find("\n.BR \\-\\-no\\-style\nThe structure alone"));
+    EXPECT_EQ("", ManualPage("no markers\n"));
+    EXPECT_EQ("", ManualPage("@CONVERT_SYNOPSIS@\nx @CONVERT_OPTIONS@\n"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "mail/rtf_compressor.h"
 #include "qrvl.h"
 #include "test_support.h"
+#include "usage.h"
 
 namespace qrvl::test {
 namespace {
@@ -60,6 +62,7 @@ struct RunSetup {
     const char* stdoutTo = nullptr; // a file for stdout instead of the capture
     rlim_t addressSpace = 0;        // a limit on the tool's memory, 0 for none
     std::string stdinFrom;          // a file (in the run's folder) for stdin; /dev/null when empty
+    bool unprivileged = false;      // run as user nobody when root, so permissions hold
 };
 // stdout and stderr go to files: neither is a terminal.
 ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args, const RunSetup& setup = {}) {
@@ -77,6 +80,10 @@ ToolRun RunQrvl(const fs::path& cwd, const std::vector<std::string>& args, const
             rlimit limit{setup.addressSpace, setup.addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
+        constexpr uid_t Nobody = 65534;
+        if (setup.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
+            _exit(127);
         ExecQrvl(cwd, args);
     }
     ToolRun run;
@@ -179,13 +186,34 @@ TEST(QrvlTool, ConvertsAndReports) {
          {},
          {"out/pages/good.html", "out/pages/also.html"},
          {"good.html"}},
-        {"folder needs -r",
+        {"folder needs -r, and says so alone",
          {"convert", "tree"},
          8,
-         {"qrvl: tree: InputOpenFailed: is a folder (use -r", "0 converted, 1 failed"},
-         {},
+         {"qrvl: tree: InputOpenFailed: is a folder (use -r"},
+         {summaryMark},
          {},
          {"tree/one.html"}},
+        {"a folder among files is counted",
+         {"convert", "tree", "good.rtf"},
+         8,
+         {"qrvl: tree: InputOpenFailed: is a folder (use -r", "qrvl: 2 files: 1 converted, 1 failed"},
+         {},
+         {"good.html"},
+         {"tree/one.html"}},
+        {"a second name that is no file is the output",
+         {"convert", "good.rtf", "page.xhtml"},
+         0,
+         {"qrvl: page.xhtml: warning: taken as the output"},
+         {summaryMark, "InputOpenFailed"},
+         {"page.xhtml"},
+         {"good.html"}},
+        {"a missing second .rtf name is an input",
+         {"convert", "good.rtf", "none.rtf"},
+         8,
+         {"qrvl: none.rtf: InputOpenFailed:", "qrvl: 2 files: 1 converted, 1 failed"},
+         {"taken as the output"},
+         {"good.html"},
+         {"none.html"}},
         {"recursive into an output folder",
          {"convert", "--profile", "legacy", "-r", "tree", "-o", "out"},
          3,
@@ -402,6 +430,14 @@ constexpr bool AddressLimitsWork = true;
 TEST(QrvlTool, EveryFailureIsOneClearLine) {
     const std::string see = " (see 'qrvl --help')\n";
     const std::string longName(10000 - 4, 'n');
+    auto cannotRead = [](const std::string& file, const char* why) {
+        return "qrvl: " + file + ": InputOpenFailed: the input file cannot be opened for reading: " + why + "\n";
+    };
+    auto cannotWrite = [](const std::string& file, const char* why) {
+        return "qrvl: " + file + ": OutputOpenFailed: the output file cannot be opened or written: " + why + "\n";
+    };
+    // Permissions bind root only through another user.
+    const RunSetup asNobody{.stdoutTo = nullptr, .addressSpace = 0, .stdinFrom = "", .unprivileged = true};
     struct FailureCase {
         const char* name;
         std::vector<std::string> args;
@@ -450,36 +486,98 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
          7,
          "qrvl: eof.rtf: EndOfFile: the input ended inside a control word\n",
          {}},
-        {"missing input",
-         {"convert", "none.rtf"},
+        {"missing input", {"convert", "none.rtf"}, 8, cannotRead("none.rtf", "No such file or directory"), {}},
+        {"missing input, legacy",
+         {"convert", "--profile", "legacy", "none.rtf"},
          8,
-         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading\n",
+         cannotRead("none.rtf", "No such file or directory"),
+         {}},
+        {"missing input to standard output",
+         {"convert", "none.rtf", "-"},
+         8,
+         cannotRead("none.rtf", "No such file or directory"),
          {}},
         {"a 10,000-character input path",
          {"convert", longName + ".rtf"},
          8,
-         "qrvl: " + longName + ".rtf: InputOpenFailed: the input file cannot be opened for reading\n",
+         cannotRead(longName + ".rtf", "File name too long"),
          {}},
-        {"full disk",
-         {"convert", "good.rtf", "full.html"},
-         9,
-         "qrvl: good.rtf: OutputOpenFailed: the output file cannot be opened or written\n",
-         {}},
-        {"lines of a missing file",
-         {"lines", "none.txt"},
+        {"unreadable input", {"convert", "locked.rtf"}, 8, cannotRead("locked.rtf", "Permission denied"), asNobody},
+        {"unreadable input, legacy",
+         {"convert", "--profile", "legacy", "locked.rtf"},
          8,
-         "qrvl: none.txt: InputOpenFailed: the input file cannot be opened for reading\n",
+         cannotRead("locked.rtf", "Permission denied"),
+         asNobody},
+        {"a folder without -r",
+         {"convert", "tree"},
+         8,
+         "qrvl: tree: InputOpenFailed: is a folder (use -r to convert the .rtf files in it)\n",
          {}},
+        {"full disk", {"convert", "good.rtf", "full.html"}, 9, cannotWrite("full.html", "No space left on device"), {}},
+        {"full disk, legacy",
+         {"convert", "--profile", "legacy", "good.rtf", "full.html"},
+         9,
+         cannotWrite("full.html", "No space left on device"),
+         {}},
+        {"output in a folder nobody may write",
+         {"convert", "good.rtf", "shut/page.html"},
+         9,
+         cannotWrite("shut/page.html", "Permission denied"),
+         asNobody},
+        {"output in a folder nobody may write, legacy",
+         {"convert", "--profile", "legacy", "good.rtf", "shut/page.html"},
+         9,
+         cannotWrite("shut/page.html", "Permission denied"),
+         asNobody},
+        {"output under a file",
+         {"convert", "good.rtf", "good.rtf/page.html"},
+         9,
+         cannotWrite("good.rtf/page.html", "Not a directory"),
+         {}},
+        {"output folder under a file",
+         {"convert", "good.rtf", "-o", "good.rtf/pages"},
+         9,
+         "qrvl: good.rtf/pages: OutputOpenFailed: cannot make the output folder: Not a directory\n",
+         {}},
+        {"standard output on a full disk",
+         {"convert", "good.rtf", "-"},
+         20,
+         "qrvl: good.rtf: WriteFailed: standard output cannot be written: No space left on device\n",
+         {.stdoutTo = "/dev/full", .addressSpace = 0, .stdinFrom = "", .unprivileged = false}},
+        {"a second name that is no file is the output",
+         {"convert", "good.rtf", "page.xhtml"},
+         0,
+         "qrvl: page.xhtml: warning: taken as the output: no such file to convert (a page's name ends in .html or "
+         ".htm)\n",
+         {}},
+        {"the same for text",
+         {"convert", "--to", "text", "good.rtf", "notes.text"},
+         0,
+         "qrvl: notes.text: warning: taken as the output: no such file to convert (a text's name ends in .txt)\n",
+         {}},
+        {"the same, quiet", {"convert", "-q", "good.rtf", "quiet.xhtml"}, 0, "", {}},
+        {"an option before --help is read first",
+         {"convert", "--bogus", "--help"},
+         64,
+         "qrvl: unknown option '--bogus'" + see,
+         {}},
+        {"lines of a missing file", {"lines", "none.txt"}, 8, cannotRead("none.txt", "No such file or directory"), {}},
+        {"lines of a folder", {"lines", "tree"}, 8, cannotRead("tree", "Is a directory"), {}},
+        {"lines of an unreadable file",
+         {"lines", "locked.rtf"},
+         8,
+         cannotRead("locked.rtf", "Permission denied"),
+         asNobody},
         {"lines to a full disk",
          {"lines", "many.txt"},
          74,
          "qrvl: cannot write to standard output\n",
-         {.stdoutTo = "/dev/full", .addressSpace = 0, .stdinFrom = ""}},
+         {.stdoutTo = "/dev/full", .addressSpace = 0, .stdinFrom = "", .unprivileged = false}},
         {"out of memory",
          {"convert", "--profile", "legacy", "deep.rtf"},
          2,
          "qrvl: deep.rtf: StackOverflow: out of memory\n",
-         {.stdoutTo = nullptr, .addressSpace = 64u << 20, .stdinFrom = ""}},
+         {.stdoutTo = nullptr, .addressSpace = 64u << 20, .stdinFrom = "", .unprivileged = false}},
     };
     TempDir dir;
     MakeInputs(dir.path());
@@ -488,6 +586,15 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
     WriteFile(dir / "many.txt", std::string(200000, 'x') + "\n");
     WriteFile(dir / "deep.rtf", std::string(1000000, '{') + "x" + std::string(1000000, '}'));
     fs::create_symlink("/dev/full", dir / "full.html");
+    // For nobody: a folder it may enter, a file it may not read, a folder it
+    // may not write in.
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "tree", fs::perms::all);
+    WriteFile(dir / "locked.rtf", Good);
+    fs::permissions(dir / "locked.rtf", fs::perms::owner_write);
+    fs::create_directory(dir / "shut");
+    fs::permissions(dir / "shut", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     for (const auto& c : cases) {
         if (c.setup.addressSpace != 0 && !AddressLimitsWork) {
             std::printf("note: case \"%s\" not run: this build's sanitizer cannot run under a memory limit\n", c.name);
@@ -502,6 +609,7 @@ TEST(QrvlTool, EveryFailureIsOneClearLine) {
         ToolRun run = RunQrvl(dir.path(), c.args, c.setup);
         EXPECT_EQ(c.exit, run.exit) << c.name;
         EXPECT_TRUE(c.line == run.err) << c.name << ": stderr was\n" << run.err.substr(0, 300);
+        EXPECT_FALSE(fs::exists(dir / "good.html")) << c.name << ": an input was converted before the failure";
     }
 }
 
@@ -806,7 +914,7 @@ TEST(QrvlTool, FaultsWarnRefusalsFailStrictLeavesNothing) {
         {"a missing input",
          {"--to", "text", "none.rtf"},
          8,
-         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading\n",
+         "qrvl: none.rtf: InputOpenFailed: the input file cannot be opened for reading: No such file or directory\n",
          {},
          {"none.txt"}},
         {"a page never replaces its input",
@@ -990,6 +1098,40 @@ TEST(QrvlTool, Html5OutputIsReplacedOnlyWhenConverted) {
 
     for (const auto& name : FilesUnder(dir.path()))
         EXPECT_EQ(std::string::npos, name.find(".qrvl-")) << "a temporary file was left: " << name;
+}
+
+// -h and --help after any command print that command's help on stdout and
+// convert nothing.
+TEST(QrvlTool, EveryCommandTakesHelp) {
+    struct HelpCase {
+        std::vector<std::string> args;
+        const char* command; // whose help
+        const char* has;     // a line only that help holds
+        const char* hasNot;  // a line of another command's help
+    };
+    const HelpCase cases[] = {
+        {{"convert", "--help"}, "convert", "--no-style", "qrvl lines FILE"},
+        {{"convert", "-h"}, "convert", "--output-dir DIR", "qrvl open PATH"},
+        {{"convert", "good.rtf", "--help", "-z"}, "convert", "Exit status of convert", "qrvl lines FILE"},
+        {{"lines", "--help"}, "lines", "qrvl lines FILE [--size N]", "--output-dir"},
+        {{"lines", "-h", "none.txt"}, "lines", "Exit status: 0; 8 when FILE", "qrvl open PATH"},
+        {{"open", "--help"}, "open", "qrvl open PATH", "qrvl convert"},
+        {{"open", "-h"}, "open", "NETSCAPE", "--size"},
+        {{"--help"}, "qrvl", "qrvl COMMAND --help", "Exit status: 0; 8"},
+        {{"-h"}, "qrvl", "qrvl lines FILE", "Exit status: 0; 8"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        MakeInputs(dir.path());
+        ToolRun run = RunQrvl(dir.path(), c.args);
+        std::string label = ::testing::PrintToString(c.args);
+        EXPECT_EQ(0, run.exit) << label;
+        EXPECT_EQ("", run.err) << label;
+        EXPECT_EQ(cli::CommandHelpText(c.command), run.out) << label;
+        EXPECT_NE(std::string::npos, run.out.find(c.has)) << label;
+        EXPECT_EQ(std::string::npos, run.out.find(c.hasNot)) << label;
+        EXPECT_FALSE(fs::exists(dir / "good.html")) << label;
+    }
 }
 
 } // namespace

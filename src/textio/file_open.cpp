@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -42,7 +43,11 @@ std::wstring WidePath(const char* path) {
 
 std::FILE* OpenWide(const char* path, const wchar_t* mode) {
     std::wstring wide = WidePath(path);
-    return wide.empty() ? nullptr : _wfopen(wide.c_str(), mode);
+    if (wide.empty()) {
+        errno = ENOENT; // bytes that are not UTF-8 name no file
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), mode);
 }
 
 bool FileIdOf(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
@@ -65,7 +70,9 @@ std::FILE* OpenInputFile(const char* path, PathEncoding encoding) {
     // POSIX opens a directory for reading; it cannot be read as a file.
     struct stat st {};
     if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : errno; // why, for the caller to tell
         std::fclose(f);
+        errno = error;
         return nullptr;
     }
 #endif

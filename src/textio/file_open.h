@@ -16,10 +16,12 @@ namespace qrvl {
 enum class PathEncoding { Ansi, Utf8 };
 
 // Opens an existing regular file for reading; null for a missing file, a
-// directory, or no access. Other openers may still read and write it.
+// directory, or no access, with errno saying which (EISDIR for a
+// directory). Other openers may still read and write it.
 std::FILE* OpenInputFile(const char* path, PathEncoding encoding = PathEncoding::Ansi);
 
-// Creates or empties a file for writing; null when that fails.
+// Creates or empties a file for writing; null when that fails, with errno
+// saying why.
 std::FILE* OpenOutputFile(const char* path, PathEncoding encoding = PathEncoding::Ansi);
 
 // True when path names the file that is already open as `open` (also
