@@ -1,6 +1,5 @@
 #include "metafile/emf.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "metafile/bytes.h"
 #include "metafile/dib.h"
+#include "metafile/float_format.h"
 #include "metafile/raster_ops.h"
 #include "metafile/records.h"
 #include "metafile/xml_out.h"
@@ -20,7 +20,7 @@ namespace {
 struct Record : Bytes {
     double S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
     double F32(std::size_t at) const {
-        float value = std::bit_cast<float>(U32(at));
+        float value = FloatFromBits(U32(at));
         return std::isfinite(value) ? value : 0.0;
     }
     Point At(std::size_t at) const { return {S32(at), S32(at + 4)}; }

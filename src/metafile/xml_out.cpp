@@ -1,7 +1,8 @@
 #include "metafile/xml_out.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "metafile/float_format.h"
 
 namespace qrvl::metafile {
 
@@ -10,13 +11,13 @@ void AppendNumber(std::string& out, double value) {
     if (value > 1e9) value = 1e9;
     if (value < -1e9) value = -1e9;
     char buffer[48];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (ec != std::errc()) {
+    std::size_t length = FormatFloat(buffer, sizeof buffer, value, FloatStyle::Fixed, 2);
+    if (length == 0) {
         out += '0';
         return;
     }
     // Trailing zeros and a bare point go; "-0" is written as "0".
-    char* last = end;
+    char* last = buffer + length;
     while (last > buffer && last[-1] == '0') --last;
     if (last > buffer && last[-1] == '.') --last;
     if (last - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
@@ -29,12 +30,12 @@ void AppendNumber(std::string& out, double value) {
 void AppendFactor(std::string& out, double value) {
     if (!std::isfinite(value)) value = 0;
     char buffer[48];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    if (ec != std::errc()) {
+    std::size_t length = FormatFloat(buffer, sizeof buffer, value, FloatStyle::General, 6);
+    if (length == 0) {
         out += '0';
         return;
     }
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    out.append(buffer, length);
 }
 
 namespace {
