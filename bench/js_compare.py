@@ -146,13 +146,15 @@ def cell(value):
     if value is None:
         return "failed or cut off"
     wall, cpu, peak, _ = value
-    return "%.3f s, %.0f MB" % (wall, peak)
+    if cpu is None:
+        return "%.2f s wall, %.0f MB heap" % (wall, peak)
+    return "%.2f s CPU (%.2f wall), %.0f MB" % (cpu, wall, peak)
 
 
 def table(results, browser):
     programs = ["native", "wasm", "rtf-to-html", "stream-parser"] + (["rtf.js"] if browser else [])
     lines = [
-        "| document | size | " + " | ".join(programs) + " | wasm / native (process) | wasm's conversion alone |",
+        "| document | size | " + " | ".join(programs) + " | wasm / native (CPU, process) | wasm's conversion alone (CPU) |",
         "|---" * (len(programs) + 4) + "|",
     ]
     for name, (size, row) in results.items():
@@ -160,9 +162,9 @@ def table(results, browser):
         ratio = "—"
         alone = "—"
         if row.get("native") and row.get("wasm"):
-            ratio = "%.2f×" % (row["wasm"][0] / row["native"][0])
+            ratio = "%.1f×" % (row["wasm"][1] / row["native"][1])
             if row["wasm"][3] is not None:
-                alone = "%.3f s (%.2f× native)" % (row["wasm"][3], row["wasm"][3] / row["native"][0])
+                alone = "%.3f s (%.1f× native)" % (row["wasm"][3], row["wasm"][3] / row["native"][1])
         lines.append("| %s | %.1f MB | %s | %s | %s |" % (name, size / 1e6, " | ".join(cells), ratio, alone))
     return "\n".join(lines) + "\n"
 
@@ -182,8 +184,9 @@ def main():
         docs = [d for d in docs if d[0] in keep]
     load = os.getloadavg()[0]
     results = measure(docs, args.runs, not args.no_browser)
-    text = ("Medians of %d runs; wall time and peak RSS of the whole process (rtf.js: its render in Chromium and "
-            "the page's peak JS heap). Load average %.1f before, %.1f after, on %d cores.\n\n"
+    text = ("Medians of %d runs; processor time (user + system), wall time and peak RSS of the whole process "
+            "(rtf.js: the wall time of its render in Chromium and the page's peak JS heap). Load average %.1f before, "
+            "%.1f after, on %d cores.\n\n"
             % (args.runs, load, os.getloadavg()[0], os.cpu_count()))
     text += table(results, not args.no_browser)
     with open(os.path.join(OUT, "table.md"), "w") as f:

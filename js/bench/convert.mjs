@@ -1,7 +1,7 @@
 // One conversion by the WebAssembly build as a whole Node process, for
 // bench/js_compare.py:  node js/bench/convert.mjs IN OUT [--raw-html]
-// Prints on stderr the conversion's own time (after the module is loaded)
-// as "convert MS".
+// Prints on stderr the processor time of the conversion alone (after the
+// module is loaded) as "convert MS".
 import { readFileSync, writeFileSync } from 'node:fs';
 import { convertChunks, init } from '../src/qrvl.js';
 
@@ -9,8 +9,10 @@ const [input, output, ...flags] = process.argv.slice(2);
 await init();
 const bytes = readFileSync(input);
 const chunks = [];
-const start = performance.now();
+// Processor time, which a busy machine does not inflate as it does the wall.
+const start = process.cpuUsage();
 convertChunks(bytes, { rawHtml: flags.includes('--raw-html') }, (chunk) => chunks.push(chunk));
-const took = performance.now() - start;
-writeFileSync(output, chunks);
+const used = process.cpuUsage(start);
+const took = (used.user + used.system) / 1000;
+writeFileSync(output, Buffer.concat(chunks));
 process.stderr.write(`convert ${took.toFixed(2)}\n`);
