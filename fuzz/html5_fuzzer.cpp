@@ -43,7 +43,7 @@ long long Read(void* buffer, std::size_t size, void* user) {
 
 int Run(const qrvl::html5::Input& in, unsigned flags, int format, std::string& out, qrvl_result& result) {
     qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, format, flags, nullptr, nullptr};
-    result = qrvl_result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
+    result = qrvl_result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr, 0};
     return qrvl::html5::Convert(in, options, Append, &out, result);
 }
 

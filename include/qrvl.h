@@ -107,6 +107,25 @@ typedef enum qrvl_status {
     QRVL_SIZE_LIMIT = 30            /* "SizeLimit": a part held in memory reached its limit and was written early */
 } qrvl_status;
 
+/* qrvl_result.input_kind: what the input was found to be (html5 profile). */
+enum {
+    QRVL_INPUT_UNKNOWN = 0,        /* not looked at: the legacy profile, or a failure before reading */
+    QRVL_INPUT_RTF = 1,            /* RTF (perhaps wrapping a mail's HTML or text) */
+    QRVL_INPUT_COMPRESSED_RTF = 2, /* a mail body's compressed RTF */
+    QRVL_INPUT_EMPTY = 3,          /* no bytes, or blanks only */
+    QRVL_INPUT_TEXT = 4,           /* plain text, not RTF */
+    QRVL_INPUT_WORD = 5,           /* a Word document: .docx, or .doc (a Compound File) */
+    QRVL_INPUT_OFFICE = 6,         /* another zip-based office document: .xlsx, .pptx, OpenDocument, ... */
+    QRVL_INPUT_ZIP = 7,            /* another zip archive */
+    QRVL_INPUT_PDF = 8,
+    QRVL_INPUT_PNG = 9,
+    QRVL_INPUT_JPEG = 10,
+    QRVL_INPUT_GIF = 11,
+    QRVL_INPUT_COMPOUND_FILE = 12, /* another Compound File, such as an Outlook .msg */
+    QRVL_INPUT_TNEF = 13,          /* a TNEF attachment (winmail.dat) */
+    QRVL_INPUT_BINARY = 14         /* other bytes that are not text */
+};
+
 /* qrvl_options.profile */
 enum {
     QRVL_PROFILE_HTML5 = 0, /* Unicode HTML5 or text (the default) */
@@ -197,11 +216,13 @@ typedef struct qrvl_result {
     int first_fault;                       /* status code of the first fault repaired, 0 if none */
     unsigned long long first_fault_offset; /* its byte offset in the RTF as read */
     const char* first_fault_message;       /* static text, never freed; "" if none */
+    int input_kind;                        /* QRVL_INPUT_...: what the input is (html5); a refused input's
+                                              first_fault_message says it in words */
 } qrvl_result;
 
 /* Initialiser: qrvl_result r = QRVL_RESULT_INIT; */
 #define QRVL_RESULT_INIT \
-    { sizeof(qrvl_result), 0, 0u, 0, 0u, 0 }
+    { sizeof(qrvl_result), 0, 0u, 0, 0u, 0, 0 }
 
 /*
  * Output callback: receives the output in pieces, in order (size > 0; data

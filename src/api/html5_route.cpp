@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "api/input_kind.h"
 #include "api/stdio_stream.h"
 #include "html5/convert.h"
 #include "mail/mail_route.h"
+#include "status/faults.h"
 #include "textio/file_open.h"
 
 namespace qrvl::api {
@@ -32,14 +37,73 @@ int Profile(const unsigned char* data, std::size_t size, qrvl_read_fn read, void
     return html5::Convert(in, options, write, writeUser, result);
 }
 
+// A read callback's first bytes, read ahead to tell what the input is and
+// handed out again before the rest.
+struct Head {
+    qrvl_read_fn read = nullptr;
+    void* user = nullptr;
+    std::string bytes;
+    std::size_t used = 0;
+    bool ended = false;
+};
+
+long long QRVL_LIB_CALL ReadAfterHead(void* buffer, std::size_t size, void* user) {
+    Head& h = *static_cast<Head*>(user);
+    if (h.used < h.bytes.size()) {
+        const std::size_t n = std::min(size, h.bytes.size() - h.used);
+        std::memcpy(buffer, h.bytes.data() + h.used, n);
+        h.used += n;
+        return static_cast<long long>(n);
+    }
+    return h.ended ? 0 : h.read(buffer, size, h.user);
+}
+
+// Reads up to KindHeadSize bytes; false when the callback reports an error.
+bool ReadHead(Head& h) {
+    h.bytes.resize(KindHeadSize);
+    std::size_t have = 0;
+    while (have < KindHeadSize) {
+        const long long n = h.read(h.bytes.data() + have, KindHeadSize - have, h.user);
+        if (n < 0) return false;
+        if (n == 0) {
+            h.ended = true;
+            break;
+        }
+        have += std::min(static_cast<std::size_t>(n), KindHeadSize - have);
+    }
+    h.bytes.resize(have);
+    return true;
+}
+
+// The kind of input is decided here, once: a file that is not RTF is
+// refused with a sentence that names it; everything else goes by the mail
+// path (compressed RTF, containers, RTF that wraps HTML or text) to the
+// profile.
 int Convert(const unsigned char* data, std::size_t size, qrvl_read_fn read, void* readUser, const qrvl_options& options,
             qrvl_write_fn write, void* writeUser, qrvl_result& result) {
-    int s = mail::ConvertWithMail(data, size, read, readUser, options, write, writeUser, result, Profile);
-    // Strict means no fault passes, also one found only at the end of the
-    // input.
-    if ((options.flags & QRVL_FLAG_STRICT) != 0 && s == QRVL_OK && result.repairs > 0 && result.first_fault != 0)
-        s = result.first_fault;
-    return result.status = s;
+    Head head;
+    head.read = read;
+    head.user = readUser;
+    if (data == nullptr && !ReadHead(head)) {
+        Faults failure;
+        ReportFault(failure, QRVL_READ_FAILED, 0, "the input could not be read");
+        StoreFaults(result, failure);
+        return result.status = QRVL_READ_FAILED;
+    }
+    result.input_kind = data != nullptr
+                            ? KindOf(data, std::min(size, KindHeadSize))
+                            : KindOf(reinterpret_cast<const unsigned char*>(head.bytes.data()), head.bytes.size());
+    if (IsNotRtf(result.input_kind)) {
+        Faults refusal;
+        ReportFault(refusal, QRVL_NOT_RTF, 0, KindMessage(result.input_kind));
+        StoreFaults(result, refusal);
+        return result.status = QRVL_NOT_RTF;
+    }
+    const int s =
+        data != nullptr
+            ? mail::ConvertWithMail(data, size, nullptr, nullptr, options, write, writeUser, result, Profile)
+            : mail::ConvertWithMail(nullptr, 0, ReadAfterHead, &head, options, write, writeUser, result, Profile);
+    return result.status = StrictStatus(s, FaultsOf(result), (options.flags & QRVL_FLAG_STRICT) != 0);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ bool ResultUsable(const qrvl_result* given) {
     return given == nullptr || Holds(given->size, QRVL_FIELD(qrvl_result, status));
 }
 
-qrvl_result EmptyResult() { return qrvl_result{sizeof(qrvl_result), QRVL_OK, 0u, 0, 0u, ""}; }
+qrvl_result EmptyResult() { return qrvl_result{sizeof(qrvl_result), QRVL_OK, 0u, 0, 0u, "", QRVL_INPUT_UNKNOWN}; }
 
 void StoreResult(qrvl_result* given, const qrvl_result& full) {
     if (given == nullptr) return;
@@ -61,6 +61,7 @@ void StoreResult(qrvl_result* given, const qrvl_result& full) {
         {QRVL_FIELD(qrvl_result, first_fault)},
         {QRVL_FIELD(qrvl_result, first_fault_offset)},
         {QRVL_FIELD(qrvl_result, first_fault_message)},
+        {QRVL_FIELD(qrvl_result, input_kind)},
     };
     for (const auto& f : fields)
         if (Holds(size, f[0], f[1])) std::memcpy(to + f[0], from + f[0], f[1]);

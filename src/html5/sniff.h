@@ -1,6 +1,6 @@
-// Telling RTF from other files before converting: known binary signatures
-// are refused, and so is input with no "{" followed by a control word in
-// its first KiB.
+// Telling RTF from other files: input with no "{" followed by a control
+// word in its first KiB is refused. What a refused file is (a PDF, a Word
+// document) the library's entry decides beforehand (api/input_kind).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@ namespace qrvl::html5 {
 inline constexpr std::size_t SniffSize = 1024;
 
 struct Sniffed {
-    int status = 0;             // QRVL_OK, or the refusal: QRVL_NOT_RTF, QRVL_COMPOUND_FILE, QRVL_TNEF
+    int status = 0;             // QRVL_OK, or the refusal QRVL_NOT_RTF
     std::size_t skip = 0;       // bytes to leave out before reading (a UTF-8 byte order mark)
     bool missingHeader = false; // RTF, but it does not start with {\rtf
     std::uint64_t headerOffset = 0;

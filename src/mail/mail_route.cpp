@@ -46,6 +46,7 @@ int ConvertWithMail(const unsigned char* data, std::size_t size, qrvl_read_fn re
         Faults log;
         ReportFault(log, status, p.offset, p.message);
         StoreFaults(result, log);
+        if (p.kind == InputKind::WordDocument) result.input_kind = QRVL_INPUT_WORD;
         return result.status = status;
     }
     if (p.form == BodyForm::Rtf) {

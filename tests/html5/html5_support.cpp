@@ -33,7 +33,7 @@ long long Read(void* buffer, std::size_t size, void* user) {
 
 Page Run(const Input& in, int format, unsigned flags) {
     qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, format, flags, nullptr, nullptr};
-    qrvl_result result{sizeof(qrvl_result), -1, 0, 0, 0, nullptr};
+    qrvl_result result{sizeof(qrvl_result), -1, 0, 0, 0, nullptr, 0};
     Page page;
     page.status = Convert(in, options, Append, &page.output, result);
     page.repairs = result.repairs;

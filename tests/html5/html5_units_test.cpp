@@ -304,8 +304,6 @@ TEST(Html5Sniff, RefusesOrAcceptsByTheFirstBytes) {
         {"{\\", QRVL_NOT_RTF, false, 0},
         {"", QRVL_NOT_RTF, false, 0},
         {"%PDF-1.7", QRVL_NOT_RTF, false, 0},
-        {{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1{\\rtf1}", 14}, QRVL_COMPOUND_FILE, false, 0},
-        {"\x78\x9F\x3E\x22{\\rtf1}", QRVL_TNEF, false, 0},
     };
     for (const Row& r : rows) {
         const Sniffed s = SniffInput(reinterpret_cast<const unsigned char*>(r.bytes.data()), r.bytes.size());
@@ -605,7 +603,7 @@ TEST(Html5Callbacks, WriteAndReadFailuresStopTheConversion) {
     in.data = reinterpret_cast<const unsigned char*>(rtf.data());
     in.size = rtf.size();
     qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0, nullptr, nullptr};
-    qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
+    qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr, 0};
     int calls = 0;
     EXPECT_EQ(QRVL_WRITE_FAILED, Convert(in, options, Refuse, &calls, result));
     EXPECT_EQ(QRVL_WRITE_FAILED, result.status);
@@ -632,7 +630,7 @@ TEST(Html5Output, SameBytesEveryTimeAndPiecesOfBoundedSize) {
     in.data = reinterpret_cast<const unsigned char*>(rtf.data());
     in.size = rtf.size();
     qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, QRVL_FORMAT_HTML, 0, nullptr, nullptr};
-    qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr};
+    qrvl_result result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr, 0};
     Convert(
         in, options,
         [](const char*, std::size_t size, void* user) {
