@@ -1,5 +1,7 @@
 /* The floor for a one-pass text converter: reads a file in 64 KiB blocks and
-   writes every byte with putc_unlocked, LF doubled into CR LF.
+   writes every byte with putc_unlocked, LF doubled into CR LF, through a
+   64 KiB output buffer (stdio's default, a few KiB, makes the copy about
+   2.5 times slower: a floor is the best simple copy).
    Usage: crlf_copy INPUT OUTPUT */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
@@ -18,6 +20,13 @@ int main(int argc, char** argv) {
     if (out == NULL) {
         perror(argv[2]);
         fclose(in);
+        return 1;
+    }
+    static char outBuffer[64 * 1024];
+    if (setvbuf(out, outBuffer, _IOFBF, sizeof outBuffer) != 0) {
+        perror("setvbuf");
+        fclose(in);
+        fclose(out);
         return 1;
     }
     static unsigned char block[64 * 1024];
