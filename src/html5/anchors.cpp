@@ -19,8 +19,14 @@ const std::string& AnchorId(AnchorIds& ids, std::string_view name) {
     }
     // push_back, not = "_": GCC 12 at -O3 misreads that assignment as an overlapping copy (-Wrestrict).
     if (base.empty()) base.push_back('_');
+    // The suffixes of a base are tried from where the last search for it
+    // stopped: every one below is taken, and ids are never given back.
     std::string id = base;
-    for (unsigned n = 2; ids.used.count(id) != 0; ++n) id = base + "-" + std::to_string(n);
+    if (ids.used.count(id) != 0) {
+        unsigned& n = ids.nextSuffix.try_emplace(base, 2u).first->second;
+        for (id = base + "-" + std::to_string(n); ids.used.count(id) != 0; id = base + "-" + std::to_string(n)) ++n;
+        ++n;
+    }
     ids.used.insert(id);
     return ids.byName.emplace(std::string(name), std::move(id)).first->second;
 }

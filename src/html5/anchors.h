@@ -16,7 +16,8 @@ inline constexpr std::size_t MaxAnchorIdSize = 128;
 struct AnchorIds {
     std::unordered_map<std::string, std::string> byName;
     std::unordered_set<std::string> used;
-    std::unordered_set<std::string> written; // ids already on an element
+    std::unordered_set<std::string> written;              // ids already on an element
+    std::unordered_map<std::string, unsigned> nextSuffix; // by base: the first suffix not yet tried
 };
 
 // The id for a bookmark name: ASCII letters, digits, '_' and '-' and any

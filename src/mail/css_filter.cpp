@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 
 namespace qrvl::mail {
 
@@ -43,6 +45,10 @@ bool SafeDeclaration(std::string_view property, std::string_view value) {
         if (all.find(bad) != std::string::npos) return false;
     for (char c : value)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+    // A fixed or sticky box leaves the mail's place and can cover the page
+    // around it.
+    if (property == "position" && (all.find("fixed") != std::string::npos || all.find("sticky") != std::string::npos))
+        return false;
     return true;
 }
 
@@ -99,7 +105,62 @@ bool SafePrelude(std::string_view prelude) {
     return true;
 }
 
-void FilterRules(std::string_view css, std::string& out, int depth) {
+bool StartsWithWord(std::string_view s, std::string_view word) {
+    if (s.size() < word.size() || Lowercase(s.substr(0, word.size())) != word) return false;
+    if (s.size() == word.size()) return true;
+    const char c = s[word.size()];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '>';
+}
+
+// One selector of a list under the scope: a leading html, :root or body
+// stands for the scope itself; a selector that starts with a sibling
+// combinator would reach past the scope and is dropped (empty).
+std::string ScopeOne(std::string_view selector, std::string_view scope) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view root : {"html", ":root", "body"}) {
+            if (!StartsWithWord(selector, root)) continue;
+            selector = Trim(selector.substr(root.size()));
+            if (!selector.empty() && selector.front() == '>') selector = Trim(selector.substr(1));
+            again = true;
+        }
+    }
+    if (!selector.empty() && (selector.front() == '+' || selector.front() == '~')) return {};
+    std::string out(scope);
+    if (!selector.empty()) {
+        out += ' ';
+        out += selector;
+    }
+    return out;
+}
+
+// A selector list with each selector under the scope; empty when none can
+// be. The list is split at its top-level commas only.
+std::string ScopeSelector(std::string_view list, std::string_view scope) {
+    std::string out;
+    int nesting = 0;
+    char quote = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        const char c = i < list.size() ? list[i] : ',';
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            if (i < list.size()) continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        if (c == '(' || c == '[') ++nesting;
+        if ((c == ')' || c == ']') && nesting > 0) --nesting;
+        if (c != ',' || (nesting > 0 && i < list.size())) continue;
+        const std::string scoped = ScopeOne(Trim(list.substr(start, i - start)), scope);
+        start = i + 1;
+        if (scoped.empty()) continue;
+        if (!out.empty()) out += ", ";
+        out += scoped;
+    }
+    return out;
+}
+
+void FilterRules(std::string_view css, std::string_view scope, std::string& out, int depth) {
     std::size_t i = 0;
     while ((i = SkipFiller(css, i)) < css.size()) {
         if (css[i] == '@') {
@@ -118,7 +179,7 @@ void FilterRules(std::string_view css, std::string& out, int depth) {
             std::string_view prelude = Trim(css.substr(nameEnd, brace - nameEnd));
             if (name == "media" && depth < 4 && SafePrelude(prelude)) {
                 std::string inner;
-                FilterRules(css.substr(brace + 1, end - brace - 1), inner, depth + 1);
+                FilterRules(css.substr(brace + 1, end - brace - 1), scope, inner, depth + 1);
                 if (!inner.empty()) {
                     out += "@media ";
                     out += prelude;
@@ -137,9 +198,10 @@ void FilterRules(std::string_view css, std::string& out, int depth) {
             continue;
         }
         std::size_t end = BlockEnd(css, brace + 1);
-        std::string_view selector = Trim(css.substr(i, brace - i));
+        std::string selector(Trim(css.substr(i, brace - i)));
         std::string declarations = FilterDeclarations(css.substr(brace + 1, end - brace - 1));
-        if (SafePrelude(selector) && !declarations.empty()) {
+        if (SafePrelude(selector) && !scope.empty()) selector = ScopeSelector(selector, scope);
+        if (!selector.empty() && SafePrelude(selector) && !declarations.empty()) {
             out += selector;
             out += " { ";
             out += declarations;
@@ -184,9 +246,9 @@ std::string FilterDeclarations(std::string_view css) {
     return out;
 }
 
-std::string FilterStylesheet(std::string_view css) {
+std::string FilterStylesheet(std::string_view css, std::string_view scope) {
     std::string out;
-    FilterRules(css, out, 0);
+    FilterRules(css, scope, out, 0);
     std::string clean;
     for (char c : out)
         if (c != '<') clean += c;

@@ -197,7 +197,10 @@ struct Deencapsulator {
     Deencapsulator(BodyForm f, std::string& o, Faults& l) : form(f), out(o), faults(l) {}
 
     void MaybeDrain() {
-        if (out.size() > drainAt) drain(out, false, drainUser);
+        if (out.size() <= drainAt) return;
+        drain(out, false, sc.token.offset, drainUser);
+        // What drain left waits for a good deal more before it is looked at again.
+        drainAt = out.size() + (out.size() > DrainSize ? out.size() : DrainSize);
     }
 
     // \htmlrtf holds back everything after it, \htmltag content too, until
@@ -627,7 +630,7 @@ int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& 
     rtf::ScannerStart(d->sc);
     int status = d->Run();
     in = d->sc.in;
-    if (drain != nullptr) drain(out, true, user);
+    if (drain != nullptr) drain(out, true, d->sc.token.offset, user);
     return status;
 }
 

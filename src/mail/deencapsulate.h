@@ -31,11 +31,13 @@ BodyForm DetectBodyForm(const unsigned char* data, std::size_t size);
 // offsets in the RTF.
 int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& faults);
 
-// The same with the output handed on as it grows: whenever out holds more
-// than DrainSize bytes (and once at the end, with final set), drain is
-// called; it takes what it can from the front of out and leaves the rest.
+// The same with the output handed on as it grows: whenever out holds
+// DrainSize bytes more than drain left in it, and at least twice as many
+// (and once at the end, with final set), drain is called with the offset
+// in the RTF it was called at; it takes what it can from the front of out
+// and leaves the rest. Each byte is handed over a bounded number of times.
 inline constexpr std::size_t DrainSize = 64 * 1024;
-using DrainFunction = void (*)(std::string& out, bool final, void* user);
+using DrainFunction = void (*)(std::string& out, bool final, unsigned long long offset, void* user);
 int Deencapsulate(rtf::ByteSource& in, BodyForm form, std::string& out, Faults& faults, DrainFunction drain,
                   void* user);
 

@@ -169,8 +169,8 @@ bool IsWhitespace(std::string_view s) {
     return true;
 }
 
-// Text made safe for a parser: line ends as LF; NUL, other controls and
-// noncharacters dropped (each is a parse error).
+} // namespace
+
 std::string CleanText(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -208,6 +208,13 @@ std::string CleanText(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// The longest style sheet kept from one <style> element.
+constexpr std::size_t MaxStyleSheet = 1u << 20;
+
+std::size_t RuleIndex(const ElementRule* r) { return static_cast<std::size_t>(r - ElementRules); }
+
 void AppendEscaped(std::string& out, std::string_view s, bool attribute) {
     for (char c : s) {
         switch (c) {
@@ -234,84 +241,112 @@ std::string_view Attribute(const HtmlToken& token, std::string_view name) {
 
 struct Serializer {
     const SanitizeOptions& options;
-    std::string& out;
-    std::vector<const ElementRule*> open; // the stack of written, unclosed elements
-    std::string dropUntil;                // DropAll: the element whose end tag ends the drop
+    std::string* out = nullptr;
+    std::vector<const ElementRule*> open;                // the stack of written, unclosed elements
+    std::size_t openCount[std::size(ElementRules)] = {}; // open elements by rule
+    std::size_t flattened[std::size(ElementRules)] = {}; // start tags dropped for depth, by rule
+    std::size_t openHeadings = 0;
+    std::string dropUntil; // DropAll: the element whose end tag ends the drop
     int dropDepth = 0;
     bool afterPre = false; // the last thing written was <pre>
     bool inStyle = false;
+    std::string sheet; // the text of the open <style>, filtered when it closes
+    unsigned long long deep = 0, longSheets = 0;
+    unsigned long long work = 0;
+
+    explicit Serializer(const SanitizeOptions& o) : options(o) {}
 
     const ElementRule* Current() const { return open.empty() ? nullptr : open.back(); }
     bool CurrentIs(std::string_view name) const { return !open.empty() && open.back()->name == name; }
 
+    void PushOpen(const ElementRule* r) {
+        open.push_back(r);
+        ++openCount[RuleIndex(r)];
+        if (Has(r, Heading)) ++openHeadings;
+    }
+
+    void PopOpen() {
+        const ElementRule* r = open.back();
+        if (r->name == "style") {
+            *out += FilterStylesheet(sheet, options.fragment ? FragmentScope : std::string_view());
+            sheet.clear();
+        }
+        *out += "</";
+        *out += r->name;
+        *out += '>';
+        open.pop_back();
+        --openCount[RuleIndex(r)];
+        if (Has(r, Heading)) --openHeadings;
+    }
+
     void WriteStart(const ElementRule* r, const HtmlToken& token, std::string_view href = {},
                     std::string_view src = {}) {
-        out += '<';
-        out += r->name;
+        std::string& o = *out;
+        o += '<';
+        o += r->name;
         for (const auto& a : token.attributes) {
             std::string value;
             if (a.name == "style") {
-                value = FilterDeclarations(a.value);
+                value = FilterDeclarations(CleanText(a.value));
                 if (value.empty()) continue;
             } else if (KeptAttribute(a.name)) {
                 value = CleanText(a.value);
             } else {
                 continue;
             }
-            out += ' ';
-            out += a.name;
-            out += "=\"";
-            AppendEscaped(out, value, true);
-            out += '"';
+            o += ' ';
+            o += a.name;
+            o += "=\"";
+            AppendEscaped(o, value, true);
+            o += '"';
         }
         if (!href.empty()) {
-            out += " href=\"";
-            AppendEscaped(out, CleanText(href), true);
-            out += '"';
+            o += " href=\"";
+            AppendEscaped(o, CleanText(href), true);
+            o += '"';
         }
         if (!src.empty()) {
-            out += " src=\"";
-            AppendEscaped(out, CleanText(src), true);
-            out += '"';
+            o += " src=\"";
+            AppendEscaped(o, CleanText(src), true);
+            o += '"';
         }
-        out += '>';
-        if (!Has(r, Void)) open.push_back(r);
+        o += '>';
+        if (!Has(r, Void)) PushOpen(r);
         afterPre = r->name == "pre";
         inStyle = r->name == "style";
     }
 
     void Push(std::string_view name) {
         const ElementRule* r = FindRule(name);
-        out += '<';
-        out += name;
-        out += '>';
-        open.push_back(r);
+        *out += '<';
+        *out += name;
+        *out += '>';
+        PushOpen(r);
     }
 
     void PopTo(std::size_t depth) {
-        while (open.size() > depth) {
-            out += "</";
-            out += open.back()->name;
-            out += '>';
-            open.pop_back();
-        }
+        while (open.size() > depth) PopOpen();
         afterPre = false;
         inStyle = false;
     }
 
     // Index of the nearest open element with this name, not crossing the
-    // boundaries given; -1 when there is none.
-    long Find(std::string_view name, std::initializer_list<std::string_view> boundaries) const {
+    // boundaries given; -1 when there is none. The stack is walked only when
+    // such an element is open, and it is never deeper than MaxOpenElements.
+    long Find(std::string_view name, std::initializer_list<std::string_view> boundaries) {
+        const ElementRule* r = FindRule(name);
+        if (r == nullptr || openCount[RuleIndex(r)] == 0) return -1;
         for (std::size_t i = open.size(); i-- > 0;) {
-            if (open[i]->name == name) return static_cast<long>(i);
+            ++work;
+            if (open[i] == r) return static_cast<long>(i);
             for (std::string_view b : boundaries)
                 if (open[i]->name == b) return -1;
         }
         return -1;
     }
 
-    long FindTableScope(std::string_view name) const { return Find(name, {"table"}); }
-    long FindScope(std::string_view name) const { return Find(name, {"table", "td", "th", "caption"}); }
+    long FindTableScope(std::string_view name) { return Find(name, {"table"}); }
+    long FindScope(std::string_view name) { return Find(name, {"table", "td", "th", "caption"}); }
 
     // The current node is inside a table but not in a cell or caption:
     // anything but table structure needs a cell.
@@ -340,19 +375,22 @@ struct Serializer {
         std::string text = CleanText(raw);
         if (text.empty()) return;
         if (inStyle && rawText) {
-            out += FilterStylesheet(text);
+            if (sheet.size() + text.size() <= MaxStyleSheet)
+                sheet += text;
+            else
+                ++longSheets;
             return;
         }
         if (InTableContext()) {
             if (IsWhitespace(text)) {
-                out += text;
+                *out += text;
                 return;
             }
             OpenCell();
         }
-        if (afterPre && text[0] == '\n') out += '\n'; // a parser drops the first line break after <pre>
+        if (afterPre && text[0] == '\n') *out += '\n'; // a parser drops the first line break after <pre>
         afterPre = false;
-        AppendEscaped(out, text, false);
+        AppendEscaped(*out, text, false);
     }
 
     void TableStart(const ElementRule* r, const HtmlToken& token) {
@@ -361,6 +399,7 @@ struct Serializer {
         if (table < 0) return; // table structure outside a table: dropped
         // Inside a cell or caption of that table: close it first.
         for (std::size_t i = open.size(); i-- > static_cast<std::size_t>(table) + 1;) {
+            ++work;
             std::string_view n = open[i]->name;
             if (n == "td" || n == "th" || n == "caption") {
                 PopTo(i);
@@ -421,6 +460,13 @@ struct Serializer {
             dropDepth = 1;
             return;
         }
+        if (!Has(r, Void) && open.size() + 3 >= MaxOpenElements) {
+            // Too deep: the tag is dropped, its content kept; its end tag
+            // is dropped too.
+            ++flattened[RuleIndex(r)];
+            ++deep;
+            return;
+        }
         if (Has(r, TablePart)) {
             TableStart(r, token);
             return;
@@ -444,8 +490,13 @@ struct Serializer {
         if (r->name == "style" && CurrentIs("colgroup")) PopTo(open.size() - 1);
         if (Has(r, ClosesP)) CloseP();
         if (Has(r, Heading) && Has(Current(), Heading)) PopTo(open.size() - 1);
-        if (r->name == "li" || r->name == "dd" || r->name == "dt") {
+        const bool item = r->name == "li"
+                              ? openCount[RuleIndex(FindRule("li"))] != 0
+                              : (r->name == "dd" || r->name == "dt") &&
+                                    openCount[RuleIndex(FindRule("dd"))] + openCount[RuleIndex(FindRule("dt"))] != 0;
+        if (item) {
             for (std::size_t i = open.size(); i-- > 0;) {
+                ++work;
                 std::string_view n = open[i]->name;
                 bool match = r->name == "li" ? n == "li" : (n == "dd" || n == "dt");
                 if (match) {
@@ -475,10 +526,14 @@ struct Serializer {
         }
         const ElementRule* r = FindRule(token.name);
         if (r == nullptr || r->action != Action::Keep || Has(r, Void)) return;
-        long at;
+        if (flattened[RuleIndex(r)] > 0) {
+            --flattened[RuleIndex(r)];
+            return;
+        }
+        long at = -1;
         if (Has(r, Heading)) {
-            at = -1;
-            for (std::size_t i = open.size(); i-- > 0;) {
+            for (std::size_t i = open.size(); openHeadings != 0 && i-- > 0;) {
+                ++work;
                 if (Has(open[i], Heading)) {
                     at = static_cast<long>(i);
                     break;
@@ -499,26 +554,208 @@ struct Serializer {
     }
 };
 
-} // namespace
+// The text of the HTML (HtmlToText), token by token. What it wrote last is
+// looked at to place line breaks and spaces: a call ends with its trailing
+// white space and the character before it held back (tail).
+struct TextMaker {
+    std::string* out = nullptr;
+    std::size_t start = 0; // where this call's output starts in out
+    bool wrote = false;    // output went out in an earlier call
+    std::string tail;
+    std::string dropUntil;
+    int dropDepth = 0, pre = 0;
+    bool space = false; // a space is pending (collapsed white space)
+    bool cellOpen = false;
 
-void SanitizeHtml(std::string_view html, const SanitizeOptions& options, std::string& out) {
-    if (!options.fragment) out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
-    Serializer s{options, out, {}, {}, 0, false, false};
-    HtmlTokenizer t;
-    TokenizerStart(t, html);
-    HtmlToken token;
-    while (NextHtmlToken(t, token) != HtmlTokenKind::End) {
-        switch (token.kind) {
-        case HtmlTokenKind::Text: s.Text(token.text, token.rawText); break;
-        case HtmlTokenKind::StartTag: s.StartTag(token); break;
-        case HtmlTokenKind::EndTag: s.EndTag(token); break;
-        case HtmlTokenKind::Comment:
-        case HtmlTokenKind::Doctype:
-        case HtmlTokenKind::End: break;
+    bool Empty() const { return !wrote && out->size() == start; }
+    bool AtLineStart() const { return Empty() || out->back() == '\n'; }
+
+    void Newline(int blankLines) {
+        std::string& o = *out;
+        space = false;
+        if (Empty()) return;
+        if (o.back() != '\n') o += '\n';
+        for (int i = 0; i < blankLines; ++i)
+            if ((!wrote && o.size() - start < 2) || o[o.size() - 2] != '\n') o += '\n';
+    }
+
+    void Tag(const HtmlToken& token) {
+        const bool startTag = token.kind == HtmlTokenKind::StartTag;
+        std::string& o = *out;
+        if (!dropUntil.empty()) {
+            if (token.name == dropUntil) dropDepth += startTag ? 1 : -1;
+            if (dropDepth == 0) dropUntil.clear();
+            return;
+        }
+        const ElementRule* r = FindRule(token.name);
+        if (token.name == "head" && startTag) return;
+        if (startTag && (token.name == "style" || (r != nullptr && r->action == Action::DropAll))) {
+            if (!token.selfClosing && token.name != "embed") dropUntil = token.name, dropDepth = 1;
+            return;
+        }
+        if (token.name == "br" || (startTag && token.name == "hr")) {
+            o += '\n';
+            space = false;
+            return;
+        }
+        if (token.name == "pre") pre += startTag ? 1 : (pre > 0 ? -1 : 0);
+        if (token.name == "td" || token.name == "th") {
+            if (startTag) {
+                if (cellOpen) o += '\t';
+                cellOpen = true;
+                space = false;
+            }
+            return;
+        }
+        if (token.name == "tr") {
+            cellOpen = false;
+            Newline(0);
+            return;
+        }
+        if (token.name == "img" && startTag) {
+            std::string_view alt = Attribute(token, "alt");
+            if (!alt.empty()) {
+                if (space && !AtLineStart()) o += ' ';
+                space = false;
+                o += CleanText(alt);
+            }
+            return;
+        }
+        if (Has(r, Block) || Has(r, ClosesP)) Newline(0);
+    }
+
+    void Text(const HtmlToken& token) {
+        if (!dropUntil.empty()) return;
+        std::string& o = *out;
+        std::string text = CleanText(token.text);
+        if (pre > 0) {
+            o += text;
+            return;
+        }
+        for (char c : text) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
+                space = true;
+                continue;
+            }
+            if (space && !AtLineStart() && o.back() != '\t') o += ' ';
+            space = false;
+            o += c;
         }
     }
-    s.PopTo(0);
-    if (!options.fragment) out += "\n</body>\n</html>\n";
+
+    void Begin(std::string& o) {
+        out = &o;
+        start = o.size();
+        o += tail;
+        tail.clear();
+    }
+
+    void End(bool final) {
+        std::string& o = *out;
+        if (final) {
+            while (o.size() > start && (o.back() == '\n' || o.back() == ' ')) o.pop_back();
+            if (o.size() > start) o += '\n';
+            return;
+        }
+        // Trailing white space may be dropped at the end: held, with the
+        // character before it, up to a bound.
+        std::size_t j = o.size();
+        while (j > start && (o[j - 1] == '\n' || o[j - 1] == ' ') && o.size() - j < MaxStyleSheet) --j;
+        if (j > start) {
+            --j;
+            while (j > start && (static_cast<unsigned char>(o[j]) & 0xC0) == 0x80) --j;
+        }
+        wrote = wrote || j > start;
+        tail.assign(o, j, std::string::npos);
+        o.resize(j);
+    }
+};
+
+bool KeepForPage(std::string_view name) { return name == "href" || name == "src" || KeptAttribute(name); }
+bool KeepForText(std::string_view name) { return name == "alt"; }
+
+} // namespace
+
+struct HtmlStream {
+    HtmlStreamKind kind;
+    SanitizeOptions options;
+    HtmlTokenizer tokenizer;
+    HtmlToken token;
+    Serializer page;
+    TextMaker text;
+    bool started = false;
+    unsigned long long deep = 0, longTags = 0, longSheets = 0; // faults already reported
+
+    HtmlStream(HtmlStreamKind k, const SanitizeOptions& o) : kind(k), options(o), page(options) {}
+};
+
+void HtmlStreamDelete::operator()(HtmlStream* s) const { delete s; }
+
+HtmlStreamPtr StartHtmlStream(HtmlStreamKind kind, const SanitizeOptions& options) {
+    HtmlStreamPtr s(new HtmlStream(kind, options));
+    TokenizerStart(s->tokenizer, {});
+    s->tokenizer.keep = kind == HtmlStreamKind::Page ? KeepForPage : KeepForText;
+    return s;
+}
+
+unsigned long long HtmlStreamWork(const HtmlStream& s) { return s.tokenizer.work + s.page.work; }
+
+std::size_t FeedHtmlStream(HtmlStream& s, std::string_view html, bool final, std::string& out, Faults& faults,
+                           unsigned long long offset) {
+    const bool page = s.kind == HtmlStreamKind::Page;
+    if (!s.started && page) {
+        out += s.options.fragment ? "<div class=\"qrvl-mail\">"
+                                  : "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
+    }
+    s.started = true;
+    s.page.out = &out;
+    if (!page) s.text.Begin(out);
+    HtmlTokenizer& t = s.tokenizer;
+    TokenizerFeed(t, html, final);
+    HtmlToken& token = s.token;
+    for (bool more = true; more;) {
+        switch (NextHtmlToken(t, token)) {
+        case HtmlTokenKind::Text:
+            if (page)
+                s.page.Text(token.text, token.rawText);
+            else
+                s.text.Text(token);
+            break;
+        case HtmlTokenKind::StartTag:
+        case HtmlTokenKind::EndTag:
+            if (!page)
+                s.text.Tag(token);
+            else if (token.kind == HtmlTokenKind::StartTag)
+                s.page.StartTag(token);
+            else
+                s.page.EndTag(token);
+            break;
+        case HtmlTokenKind::Comment:
+        case HtmlTokenKind::Doctype: break;
+        case HtmlTokenKind::End:
+        case HtmlTokenKind::More: more = false; break;
+        }
+    }
+    if (s.page.deep != 0 && s.deep == 0)
+        ReportFault(faults, QRVL_NESTING_TOO_DEEP, offset, "elements nested too deep; the inner tags were dropped");
+    if (t.longTags > s.longTags) ReportFault(faults, QRVL_SIZE_LIMIT, offset, "a tag too long to hold was dropped");
+    if (s.page.longSheets != 0 && s.longSheets == 0)
+        ReportFault(faults, QRVL_SIZE_LIMIT, offset, "a style sheet too long to hold was cut");
+    s.deep = s.page.deep;
+    s.longTags = t.longTags;
+    s.longSheets = s.page.longSheets;
+    if (page && final) {
+        s.page.PopTo(0);
+        out += s.options.fragment ? "</div>" : "\n</body>\n</html>\n";
+    }
+    if (!page) s.text.End(final);
+    return final ? html.size() : t.at;
+}
+
+void SanitizeHtml(std::string_view html, const SanitizeOptions& options, std::string& out) {
+    Faults faults;
+    HtmlStreamPtr s = StartHtmlStream(HtmlStreamKind::Page, options);
+    FeedHtmlStream(*s, html, true, out, faults, 0);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> CharsetValues(std::string_view html) {
@@ -570,85 +807,9 @@ void RewriteCharset(std::string_view html, std::string& out) {
 }
 
 void HtmlToText(std::string_view html, std::string& out) {
-    const std::size_t start = out.size();
-    HtmlTokenizer t;
-    TokenizerStart(t, html);
-    HtmlToken token;
-    std::string dropUntil;
-    int dropDepth = 0, pre = 0;
-    bool space = false; // a space is pending (collapsed white space)
-    bool cellOpen = false;
-    auto atLineStart = [&] { return out.size() == start || out.back() == '\n'; };
-    auto newline = [&](int blankLines) {
-        space = false;
-        if (out.size() == start) return;
-        if (out.back() != '\n') out += '\n';
-        for (int i = 0; i < blankLines; ++i)
-            if (out.size() - start < 2 || out[out.size() - 2] != '\n') out += '\n';
-    };
-    while (NextHtmlToken(t, token) != HtmlTokenKind::End) {
-        if (token.kind == HtmlTokenKind::StartTag || token.kind == HtmlTokenKind::EndTag) {
-            const bool startTag = token.kind == HtmlTokenKind::StartTag;
-            if (!dropUntil.empty()) {
-                if (token.name == dropUntil) dropDepth += startTag ? 1 : -1;
-                if (dropDepth == 0) dropUntil.clear();
-                continue;
-            }
-            const ElementRule* r = FindRule(token.name);
-            if (token.name == "head" && startTag) continue;
-            if (startTag && (token.name == "style" || (r != nullptr && r->action == Action::DropAll))) {
-                if (!token.selfClosing && token.name != "embed") dropUntil = token.name, dropDepth = 1;
-                continue;
-            }
-            if (token.name == "br" || (startTag && token.name == "hr")) {
-                out += '\n';
-                space = false;
-                continue;
-            }
-            if (token.name == "pre") pre += startTag ? 1 : (pre > 0 ? -1 : 0);
-            if (token.name == "td" || token.name == "th") {
-                if (startTag) {
-                    if (cellOpen) out += '\t';
-                    cellOpen = true;
-                    space = false;
-                }
-                continue;
-            }
-            if (token.name == "tr") {
-                cellOpen = false;
-                newline(0);
-                continue;
-            }
-            if (token.name == "img" && startTag) {
-                std::string_view alt = Attribute(token, "alt");
-                if (!alt.empty()) {
-                    if (space && !atLineStart()) out += ' ';
-                    space = false;
-                    out += CleanText(alt);
-                }
-                continue;
-            }
-            if (Has(r, Block) || Has(r, ClosesP)) newline(0);
-            continue;
-        }
-        if (token.kind != HtmlTokenKind::Text || !dropUntil.empty()) continue;
-        std::string text = CleanText(token.text);
-        if (pre > 0) {
-            out += text;
-            continue;
-        }
-        for (char c : text) {
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
-                space = true;
-                continue;
-            }
-            if (space && !atLineStart() && out.back() != '\t') out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    while (out.size() > start && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    if (out.size() > start) out += '\n';
+    Faults faults;
+    HtmlStreamPtr s = StartHtmlStream(HtmlStreamKind::Text, SanitizeOptions{});
+    FeedHtmlStream(*s, html, true, out, faults, 0);
 }
 
 } // namespace qrvl::mail

@@ -109,11 +109,17 @@ bool EndsRawText(std::string_view s, std::string_view name) {
     return IsSpace(c) || c == '/' || c == '>';
 }
 
-// Reads a tag from t.at (just after '<' or "</"); fills token.
-void ReadTag(HtmlTokenizer& t, HtmlToken& token) {
+// The most attributes a tag keeps: the readers of tags look for a few
+// names, and a repeated name is looked for among those kept.
+constexpr std::size_t MaxAttributes = 256;
+
+// Reads a tag from t.at (just after '<' or "</"); fills token. False when
+// the input ends inside the tag and more may come (t.at is not moved).
+bool ReadTag(HtmlTokenizer& t, HtmlToken& token) {
     std::string_view in = t.input;
     std::size_t i = t.at;
     while (i < in.size() && !IsSpace(in[i]) && in[i] != '/' && in[i] != '>') token.name += Lower(in[i++]);
+    bool closed = false;
     for (;;) {
         while (i < in.size() && (IsSpace(in[i]) || in[i] == '/')) {
             if (in[i] == '/' && i + 1 < in.size() && in[i + 1] == '>') token.selfClosing = true;
@@ -122,6 +128,7 @@ void ReadTag(HtmlTokenizer& t, HtmlToken& token) {
         if (i >= in.size()) break;
         if (in[i] == '>') {
             ++i;
+            closed = true;
             break;
         }
         HtmlAttribute a;
@@ -131,10 +138,12 @@ void ReadTag(HtmlTokenizer& t, HtmlToken& token) {
             a.name += Lower(in[i++]);
         std::size_t j = i;
         while (j < in.size() && IsSpace(in[j])) ++j;
+        std::string_view raw;
+        bool hasValue = false;
         if (j < in.size() && in[j] == '=') {
+            hasValue = true;
             i = j + 1;
             while (i < in.size() && IsSpace(in[i])) ++i;
-            std::string_view raw;
             if (i < in.size() && (in[i] == '"' || in[i] == '\'')) {
                 char quote = in[i++];
                 std::size_t end = in.find(quote, i);
@@ -146,13 +155,111 @@ void ReadTag(HtmlTokenizer& t, HtmlToken& token) {
                 while (i < in.size() && !IsSpace(in[i]) && in[i] != '>') ++i;
                 raw = in.substr(start, i - start);
             }
-            DecodeCharacterReferences(raw, a.value, true);
         }
+        if (token.kind != HtmlTokenKind::StartTag || token.attributes.size() >= MaxAttributes) continue;
+        if (t.keep != nullptr && !t.keep(a.name)) continue;
         bool seen = false;
         for (const auto& other : token.attributes) seen = seen || other.name == a.name;
-        if (!seen && token.kind == HtmlTokenKind::StartTag) token.attributes.push_back(std::move(a));
+        t.work += token.attributes.size();
+        if (seen) continue;
+        if (hasValue) DecodeCharacterReferences(raw, a.value, true);
+        token.attributes.push_back(std::move(a));
     }
+    t.work += i - t.at;
+    if (!closed && !t.final) return false;
     t.at = i;
+    return true;
+}
+
+// Goes on with a skip from t.at; true when it ended (t.at past its end),
+// false when the input ended first (all of it taken but a tail that could
+// start the end of a comment).
+bool Skip(HtmlTokenizer& t) {
+    std::string_view in = t.input;
+    std::size_t i = t.at;
+    if (t.skip == HtmlSkip::Comment) {
+        // One pass for both ends: each "--" is looked at once.
+        for (;;) {
+            std::size_t dash = in.find("--", i);
+            if (dash == std::string_view::npos) break;
+            if (dash + 2 < in.size() && in[dash + 2] == '>') {
+                t.work += dash + 3 - t.at;
+                t.at = dash + 3;
+                t.skip = HtmlSkip::None;
+                return true;
+            }
+            if (dash + 3 < in.size() && in[dash + 2] == '!' && in[dash + 3] == '>') {
+                t.work += dash + 4 - t.at;
+                t.at = dash + 4;
+                t.skip = HtmlSkip::None;
+                return true;
+            }
+            if (dash + 3 >= in.size()) break; // the end may come with the next piece
+            i = dash + 1;
+        }
+        const std::size_t keep = in.size() - t.at < 3 ? in.size() - t.at : 3;
+        t.work += in.size() - t.at;
+        t.at = t.final ? in.size() : in.size() - keep;
+        if (t.final) t.skip = HtmlSkip::None;
+        return t.final;
+    }
+    for (; i < in.size(); ++i) {
+        const char c = in[i];
+        switch (t.skip) {
+        case HtmlSkip::Bogus:
+        case HtmlSkip::Tag:
+            if (c == '>')
+                t.skip = HtmlSkip::None;
+            else if (c == '=' && t.skip == HtmlSkip::Tag)
+                t.skip = HtmlSkip::TagValue;
+            break;
+        case HtmlSkip::TagValue:
+            if (c == '>')
+                t.skip = HtmlSkip::None;
+            else if (c == '"' || c == '\'')
+                t.skip = HtmlSkip::TagQuoted, t.quote = c;
+            else if (!IsSpace(c))
+                t.skip = HtmlSkip::TagBare;
+            break;
+        case HtmlSkip::TagQuoted:
+            if (c == t.quote) t.skip = HtmlSkip::Tag;
+            break;
+        case HtmlSkip::TagBare:
+            if (c == '>')
+                t.skip = HtmlSkip::None;
+            else if (IsSpace(c))
+                t.skip = HtmlSkip::Tag;
+            break;
+        case HtmlSkip::None:
+        case HtmlSkip::Comment: break;
+        }
+        if (t.skip == HtmlSkip::None) {
+            t.work += i + 1 - t.at;
+            t.at = i + 1;
+            return true;
+        }
+    }
+    t.work += in.size() - t.at;
+    t.at = in.size();
+    if (t.final) t.skip = HtmlSkip::None;
+    return t.final;
+}
+
+// After a skipped start tag: the states its element would start.
+void EnterElement(HtmlTokenizer& t, std::string_view name) {
+    if (IsRawTextElement(name)) t.rawUntil = name;
+    if (name == "title" || name == "textarea") t.rawUntil = name, t.rcdata = true;
+    if (name == "plaintext") t.plaintext = true;
+}
+
+// Text that can be given now: up to lt, but when more may come not past an
+// '&' near the end (a reference that may go on in the next piece).
+std::size_t TextEnd(const HtmlTokenizer& t, std::size_t lt) {
+    if (t.final || lt < t.input.size()) return lt;
+    constexpr std::size_t LongestReference = 48;
+    std::size_t from = lt - t.at > LongestReference ? lt - LongestReference : t.at;
+    const std::size_t amp = t.input.substr(from, lt - from).rfind('&');
+    return amp != std::string_view::npos ? from + amp : lt;
 }
 
 } // namespace
@@ -183,133 +290,198 @@ void TokenizerStart(HtmlTokenizer& t, std::string_view html) {
     t.input = html;
 }
 
-HtmlTokenKind NextHtmlToken(HtmlTokenizer& t, HtmlToken& token) {
-    token.kind = HtmlTokenKind::End;
-    token.name.clear();
-    token.attributes.clear();
-    token.selfClosing = false;
-    token.text.clear();
-    token.rawText = false;
-    std::string_view in = t.input;
-    if (t.at >= in.size()) return token.kind;
+void TokenizerFeed(HtmlTokenizer& t, std::string_view html, bool final) {
+    t.input = html;
+    t.at = 0;
+    t.final = final;
+}
 
+namespace {
+
+// What a step gives when it read no token but moved on: take the next.
+constexpr auto Again = static_cast<HtmlTokenKind>(255);
+
+// Raw text up to the end tag of its element; when that is not in the
+// input yet, what cannot be part of it.
+HtmlTokenKind RawText(HtmlTokenizer& t, HtmlToken& token) {
+    std::string_view in = t.input;
+    std::size_t i = t.at;
+    bool found = false;
+    for (;;) {
+        std::size_t lt = in.find("</", i);
+        if (lt == std::string_view::npos) {
+            i = in.size();
+            break;
+        }
+        if (lt + 2 + t.rawUntil.size() >= in.size() && !t.final) {
+            i = lt; // the end tag may be cut: wait for more
+            break;
+        }
+        if (EndsRawText(in.substr(lt + 2), t.rawUntil)) {
+            i = lt;
+            found = true;
+            break;
+        }
+        i = lt + 2;
+    }
+    if (!found && !t.final && i == in.size()) {
+        // Keep a tail that could start the end tag, cut at a character's start.
+        std::size_t keep = i - t.at < 2 ? i - t.at : 1;
+        i -= keep;
+        while (i > t.at && (static_cast<unsigned char>(in[i]) & 0xC0) == 0x80) --i;
+    }
+    t.work += i - t.at;
+    std::string_view raw = in.substr(t.at, i - t.at);
+    t.at = i;
+    if (found || t.final) t.rawUntil.clear();
+    if (raw.empty()) {
+        if (found || t.final) {
+            t.rcdata = false;
+            return Again;
+        }
+        return token.kind = HtmlTokenKind::More;
+    }
+    token.kind = HtmlTokenKind::Text;
+    token.rawText = true;
+    if (t.rcdata)
+        DecodeCharacterReferences(raw, token.text, false);
+    else
+        token.text.assign(raw);
+    if (found || t.final) t.rcdata = false;
+    return token.kind;
+}
+
+// The markup at t.at, which is '<'.
+HtmlTokenKind Markup(HtmlTokenizer& t, HtmlToken& token) {
+    std::string_view in = t.input;
+    std::string_view rest = in.substr(t.at + 1);
+    // Four bytes tell every kind of markup apart ("<!--").
+    if (!t.final && rest.size() < 4 && rest.find('>') == std::string_view::npos)
+        return token.kind = HtmlTokenKind::More;
+    const std::size_t tagAt = t.at;
+    if (!rest.empty() && IsAsciiAlpha(rest[0])) {
+        token.kind = HtmlTokenKind::StartTag;
+        t.at += 1;
+    } else if (rest.size() >= 2 && rest[0] == '/' && IsAsciiAlpha(rest[1])) {
+        token.kind = HtmlTokenKind::EndTag;
+        t.at += 2;
+    }
+    if (token.kind == HtmlTokenKind::StartTag || token.kind == HtmlTokenKind::EndTag) {
+        if (ReadTag(t, token)) {
+            if (token.kind == HtmlTokenKind::StartTag) EnterElement(t, token.name);
+            return token.kind;
+        }
+        if (in.size() - tagAt <= MaxTagSize) {
+            t.at = tagAt;
+            return token.kind = HtmlTokenKind::More;
+        }
+        // Too long to hold: skipped to its end, its element's states kept.
+        ++t.longTags;
+        t.skippedTag = token.kind == HtmlTokenKind::StartTag ? token.name : std::string();
+        t.skip = HtmlSkip::Tag;
+        t.at = tagAt + 1;
+        return Again;
+    }
+    if (!rest.empty() && rest[0] == '/' && (rest.size() == 1 || rest[1] == '>')) {
+        // "</>" is dropped; "</" at the end is text.
+        if (rest.size() == 1) {
+            token.kind = HtmlTokenKind::Text;
+            token.text = "</";
+            t.at = in.size();
+            return token.kind;
+        }
+        t.at += 3;
+        return Again;
+    }
+    if (rest.substr(0, 3) == "!--") {
+        const std::size_t bodyAt = t.at + 4;
+        // "<!-->" and "<!--->" end at once; "--!>" ends a comment too.
+        if (in.substr(bodyAt, 1) == ">") {
+            t.at = bodyAt + 1;
+            return token.kind = HtmlTokenKind::Comment;
+        }
+        if (in.substr(bodyAt, 2) == "->") {
+            t.at = bodyAt + 2;
+            return token.kind = HtmlTokenKind::Comment;
+        }
+        if (!t.final && in.size() - bodyAt < 2) return token.kind = HtmlTokenKind::More;
+        t.at = bodyAt;
+        t.skip = HtmlSkip::Comment;
+        std::size_t textEnd = t.at;
+        if (Skip(t)) {
+            std::string_view body = in.substr(bodyAt, t.at - bodyAt);
+            textEnd = t.at;
+            if (body.size() >= 4 && body.substr(body.size() - 4) == "--!>")
+                textEnd -= 4;
+            else if (body.size() >= 3 && body.substr(body.size() - 3) == "-->")
+                textEnd -= 3;
+        } else {
+            textEnd = t.at;
+        }
+        token.text.assign(in.substr(bodyAt, textEnd - bodyAt));
+        return token.kind = HtmlTokenKind::Comment;
+    }
+    if (!rest.empty() && (rest[0] == '!' || rest[0] == '?' || rest[0] == '/')) {
+        // A doctype, or a bogus comment up to '>' ("</" and no letter too).
+        token.kind = StartsWithNoCase(rest, "!doctype") ? HtmlTokenKind::Doctype : HtmlTokenKind::Comment;
+        t.skip = HtmlSkip::Bogus;
+        t.at += 1;
+        Skip(t);
+        return token.kind;
+    }
+    // A '<' that starts nothing is text.
+    token.kind = HtmlTokenKind::Text;
+    token.text.assign(1, '<');
+    t.at += 1;
+    return token.kind;
+}
+
+HtmlTokenKind NextToken(HtmlTokenizer& t, HtmlToken& token) {
+    std::string_view in = t.input;
+    if (t.skip != HtmlSkip::None) {
+        const bool tag = t.skip != HtmlSkip::Comment && t.skip != HtmlSkip::Bogus;
+        if (!Skip(t)) return token.kind = HtmlTokenKind::More;
+        if (tag && !t.skippedTag.empty()) EnterElement(t, t.skippedTag);
+        t.skippedTag.clear();
+        return Again;
+    }
+    if (t.at >= in.size()) return token.kind = t.final ? HtmlTokenKind::End : HtmlTokenKind::More;
     if (t.plaintext) {
         token.kind = HtmlTokenKind::Text;
         token.rawText = true;
         token.text.assign(in.substr(t.at));
+        t.work += in.size() - t.at;
         t.at = in.size();
         return token.kind;
     }
-    if (!t.rawUntil.empty()) {
-        // Raw text up to the end tag of its element.
-        std::size_t i = t.at;
-        for (;;) {
-            std::size_t lt = in.find("</", i);
-            if (lt == std::string_view::npos) {
-                i = in.size();
-                break;
-            }
-            if (EndsRawText(in.substr(lt + 2), t.rawUntil)) {
-                i = lt;
-                break;
-            }
-            i = lt + 2;
-        }
-        std::string_view raw = in.substr(t.at, i - t.at);
-        t.at = i;
-        t.rawUntil.clear();
-        if (!raw.empty()) {
-            token.kind = HtmlTokenKind::Text;
-            token.rawText = true;
-            if (t.rcdata)
-                DecodeCharacterReferences(raw, token.text, false);
-            else
-                token.text.assign(raw);
-            t.rcdata = false;
-            return token.kind;
-        }
-        t.rcdata = false;
-    }
-    if (t.at >= in.size()) return token.kind;
-
-    if (in[t.at] == '<') {
-        std::string_view rest = in.substr(t.at + 1);
-        if (!rest.empty() && IsAsciiAlpha(rest[0])) {
-            token.kind = HtmlTokenKind::StartTag;
-            t.at += 1;
-            ReadTag(t, token);
-            if (IsRawTextElement(token.name)) t.rawUntil = token.name;
-            if (token.name == "title" || token.name == "textarea") t.rawUntil = token.name, t.rcdata = true;
-            if (token.name == "plaintext") t.plaintext = true;
-            return token.kind;
-        }
-        if (rest.size() >= 2 && rest[0] == '/' && IsAsciiAlpha(rest[1])) {
-            token.kind = HtmlTokenKind::EndTag;
-            t.at += 2;
-            ReadTag(t, token);
-            return token.kind;
-        }
-        if (!rest.empty() && rest[0] == '/' && (rest.size() == 1 || rest[1] == '>')) {
-            // "</>" is dropped; "</" at the end is text.
-            if (rest.size() == 1) {
-                token.kind = HtmlTokenKind::Text;
-                token.text = "</";
-                t.at = in.size();
-                return token.kind;
-            }
-            t.at += 3;
-            return NextHtmlToken(t, token);
-        }
-        if (!rest.empty() && rest[0] == '/') {
-            // "</" and no letter: a bogus comment up to '>'.
-            std::size_t end = in.find('>', t.at);
-            token.kind = HtmlTokenKind::Comment;
-            t.at = end == std::string_view::npos ? in.size() : end + 1;
-            return token.kind;
-        }
-        if (rest.substr(0, 3) == "!--") {
-            const std::size_t bodyAt = t.at + 4;
-            token.kind = HtmlTokenKind::Comment;
-            // "<!-->" and "<!--->" end at once; "--!>" ends a comment too.
-            if (in.substr(bodyAt, 1) == ">") {
-                t.at = bodyAt + 1;
-                return token.kind;
-            }
-            if (in.substr(bodyAt, 2) == "->") {
-                t.at = bodyAt + 2;
-                return token.kind;
-            }
-            std::size_t end = in.find("-->", bodyAt), bang = in.find("--!>", bodyAt);
-            std::size_t endLength = 3;
-            if (bang < end) end = bang, endLength = 4;
-            if (end == std::string_view::npos) {
-                token.text.assign(in.substr(bodyAt));
-                t.at = in.size();
-            } else {
-                token.text.assign(in.substr(bodyAt, end - bodyAt));
-                t.at = end + endLength;
-            }
-            return token.kind;
-        }
-        if (!rest.empty() && (rest[0] == '!' || rest[0] == '?')) {
-            std::size_t end = in.find('>', t.at);
-            token.kind = StartsWithNoCase(rest, "!doctype") ? HtmlTokenKind::Doctype : HtmlTokenKind::Comment;
-            t.at = end == std::string_view::npos ? in.size() : end + 1;
-            return token.kind;
-        }
-        // A '<' that starts nothing is text.
-        token.kind = HtmlTokenKind::Text;
-        token.text.assign(1, '<');
-        t.at += 1;
-        return token.kind;
-    }
+    if (!t.rawUntil.empty()) return RawText(t, token);
+    if (in[t.at] == '<') return Markup(t, token);
     // Text up to the next '<'.
     std::size_t lt = in.find('<', t.at);
     if (lt == std::string_view::npos) lt = in.size();
+    const std::size_t end = TextEnd(t, lt);
+    t.work += lt - t.at;
+    if (end == t.at) return token.kind = HtmlTokenKind::More;
     token.kind = HtmlTokenKind::Text;
-    DecodeCharacterReferences(in.substr(t.at, lt - t.at), token.text, false);
-    t.at = lt;
+    DecodeCharacterReferences(in.substr(t.at, end - t.at), token.text, false);
+    t.at = end;
     return token.kind;
+}
+
+} // namespace
+
+HtmlTokenKind NextHtmlToken(HtmlTokenizer& t, HtmlToken& token) {
+    HtmlTokenKind kind = Again;
+    while (kind == Again) {
+        token.kind = HtmlTokenKind::End;
+        token.name.clear();
+        token.attributes.clear();
+        token.selfClosing = false;
+        token.text.clear();
+        token.rawText = false;
+        kind = NextToken(t, token);
+    }
+    return token.kind = kind;
 }
 
 } // namespace qrvl::mail

@@ -4,6 +4,12 @@
 // matter for safety: raw text after <script>, <style> and the like (so that
 // markup inside them is never taken as tags), RCDATA after <title> and
 // <textarea>, and everything after <plaintext> as text.
+//
+// The input may come in pieces: with final unset, a token that could go on
+// past the end of what is there is not read (NextHtmlToken says More and
+// leaves at where it was), except text, raw text and comments, which are
+// given or skipped as far as they are certain. Every byte is looked at a
+// bounded number of times; a tag longer than MaxTagSize is skipped whole.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +19,10 @@
 
 namespace qrvl::mail {
 
-enum class HtmlTokenKind : unsigned char { End, Text, StartTag, EndTag, Comment, Doctype };
+enum class HtmlTokenKind : unsigned char { End, Text, StartTag, EndTag, Comment, Doctype, More };
+
+// The longest tag read; a longer one is skipped to its end.
+inline constexpr std::size_t MaxTagSize = 4u << 20;
 
 struct HtmlAttribute {
     std::string name;  // lowercase
@@ -25,19 +34,40 @@ struct HtmlToken {
     std::string name;                      // tags: lowercase
     std::vector<HtmlAttribute> attributes; // start tags; a repeated name keeps its first value
     bool selfClosing = false;              // "/>"
-    std::string text;                      // Text: decoded; Comment: as written
+    std::string text;                      // Text: decoded; Comment: as written (whole comments only)
     bool rawText = false;                  // Text inside <script>, <style>, <title>...: not markup
+};
+
+// Where a skip that reached the end of a piece goes on.
+enum class HtmlSkip : unsigned char {
+    None,
+    Comment,   // to "-->" or "--!>"
+    Bogus,     // a bogus comment or doctype, to '>'
+    Tag,       // a tag past MaxTagSize, to its '>' (quoted values skipped)
+    TagValue,  // ... just after an '=': a value may start
+    TagQuoted, // ... in a quoted value (quote holds its quote mark)
+    TagBare,   // ... in an unquoted value
 };
 
 struct HtmlTokenizer {
     std::string_view input;
     std::size_t at = 0;
+    bool final = true;    // input holds the rest of the HTML
     std::string rawUntil; // the element whose end tag ends raw text, or empty
     bool rcdata = false;  // raw text with character references (title, textarea)
     bool plaintext = false;
+    HtmlSkip skip = HtmlSkip::None;
+    char quote = 0;
+    std::string skippedTag;                        // the name of the tag being skipped
+    unsigned long long longTags = 0;               // tags skipped for their size
+    bool (*keep)(std::string_view name) = nullptr; // the attributes kept (all when null)
+    unsigned long long work = 0;                   // bytes looked at, for the work bound of the fuzz target
 };
 
 void TokenizerStart(HtmlTokenizer& t, std::string_view html);
+// Hands the tokenizer its next piece (the bytes it did not take of the last
+// one first); its state goes on.
+void TokenizerFeed(HtmlTokenizer& t, std::string_view html, bool final);
 // Reads the next token; kind End at the end of the input.
 HtmlTokenKind NextHtmlToken(HtmlTokenizer& t, HtmlToken& token);
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "mail/html_sanitizer.h"
+#include "codepage/codepage.h"
+#include "mail/html_tokenizer.h"
 #include "rtf/byte_source.h"
 
 namespace qrvl::mail {
@@ -86,66 +88,135 @@ void WriteAll(std::string_view s, WriteCallback write, void* user, int& status) 
     }
 }
 
-// Plain text as a page: a blank line between paragraphs, <br> between lines.
-void TextToHtml(std::string_view text, bool fragment, std::string& out) {
-    if (!fragment) out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
-    bool inParagraph = false;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        if (line.empty()) {
-            if (inParagraph) out += "</p>\n";
-            inParagraph = false;
-        } else {
-            out += inParagraph ? "<br>\n" : "<p>";
-            inParagraph = true;
-            for (char c : line) {
-                if (c == '&')
-                    out += "&amp;";
-                else if (c == '<')
-                    out += "&lt;";
-                else if (c == '>')
-                    out += "&gt;";
-                else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                    out += c;
-            }
-        }
-        at = end + 1;
-    }
-    if (inParagraph) out += "</p>\n";
-    if (!fragment) out += "</body>\n</html>\n";
+// A \fromtext body as it comes: line ends as LF; NUL dropped; C1
+// controls, DEL and noncharacters as U+FFFD, as in a document's text. As a
+// page: a blank line between paragraphs, <br> between lines, other C0
+// controls dropped.
+struct TextBody {
+    bool html = false;
+    bool fragment = false;
+    bool started = false;
+    bool afterCr = false;     // a CR went out as a line end: an LF right after it is part of it
+    bool lineOpen = false;    // the line has a character
+    bool inParagraph = false; // a <p> is open
+};
+
+// The length of the UTF-8 sequence that starts with b (1 for a stray byte).
+std::size_t SequenceLength(unsigned char b) {
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
+    if (b >= 0xC2) return 2;
+    return 1;
 }
 
-std::string LineFeeds(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else {
-            out += s[i];
-        }
+void TextLineEnd(TextBody& t, std::string& out) {
+    if (!t.html) {
+        out += '\n';
+        return;
     }
-    return out;
+    if (!t.lineOpen && t.inParagraph) {
+        out += "</p>\n";
+        t.inParagraph = false;
+    }
+    t.lineOpen = false;
+}
+
+// Takes the whole characters of piece (all of it when final); returns the
+// bytes taken.
+std::size_t TextPiece(TextBody& t, std::string_view piece, bool final, std::string& out) {
+    if (t.html && !t.started && !t.fragment)
+        out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
+    t.started = true;
+    std::size_t i = 0;
+    while (i < piece.size()) {
+        const auto b = static_cast<unsigned char>(piece[i]);
+        const std::size_t n = SequenceLength(b);
+        if (i + n > piece.size() && !final) break;
+        std::string_view sequence = piece.substr(i, n);
+        i += sequence.size();
+        char32_t cp = b;
+        if (n > 1) {
+            char32_t value = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+            for (std::size_t k = 1; k < sequence.size(); ++k)
+                value = (value << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
+            cp = sequence.size() == n ? value : rtf::ReplacementChar;
+        }
+        const bool afterCr = t.afterCr;
+        t.afterCr = cp == '\r';
+        if (cp == '\r' || (cp == '\n' && !afterCr)) {
+            TextLineEnd(t, out);
+            continue;
+        }
+        if (cp == '\n') continue;
+        if (t.html && !t.lineOpen) {
+            out += t.inParagraph ? "<br>\n" : "<p>";
+            t.inParagraph = true;
+            t.lineOpen = true;
+        }
+        if (cp == 0) continue;
+        if (cp < 0x20 && cp != '\t') {
+            if (!t.html) out += static_cast<char>(cp);
+            continue;
+        }
+        if (!rtf::IsHtmlSafeCodePoint(cp)) {
+            AppendUtf8(out, rtf::ReplacementChar);
+            continue;
+        }
+        if (!t.html || (cp != '&' && cp != '<' && cp != '>')) {
+            out.append(sequence);
+            continue;
+        }
+        out += cp == '&' ? "&amp;" : cp == '<' ? "&lt;" : "&gt;";
+    }
+    if (final && t.html) {
+        if (t.inParagraph) out += "</p>\n";
+        if (!t.fragment) out += "</body>\n</html>\n";
+    }
+    return i;
+}
+
+// The wrapped body as it comes out of the RTF, turned into the page or the
+// text and written in pieces (all at the end with strict, which fails
+// before any output when a fault was found).
+struct BodyDrain {
+    BodyForm form = BodyForm::Html;
+    bool hold = false; // strict: the output is written at the end
+    WriteCallback write = nullptr;
+    void* user = nullptr;
+    Faults* faults = nullptr;
+    HtmlStreamPtr html;
+    TextBody text;
+    std::string out;
+    int status = QRVL_OK;
+};
+
+void DrainBody(std::string& held, bool final, unsigned long long offset, void* user) {
+    auto& d = *static_cast<BodyDrain*>(user);
+    const std::size_t took = d.form == BodyForm::Text ? TextPiece(d.text, held, final, d.out)
+                                                      : FeedHtmlStream(*d.html, held, final, d.out, *d.faults, offset);
+    held.erase(0, took);
+    if (!d.hold && d.out.size() >= DrainSize) {
+        WriteAll(d.out, d.write, d.user, d.status);
+        d.out.clear();
+    }
 }
 
 // Raw HTML as it comes: everything up to the last tag that is still open
-// goes out, its charset values rewritten.
+// goes out, its charset values rewritten (a tag too long to hold goes out
+// as it is).
 struct RawDrain {
     WriteCallback write;
     void* user;
     int status = QRVL_OK;
 };
 
-void DrainRaw(std::string& out, bool final, void* user) {
+void DrainRaw(std::string& out, bool final, unsigned long long, void* user) {
     auto& d = *static_cast<RawDrain*>(user);
     std::size_t ready = out.size();
     if (!final) {
         std::size_t lt = out.rfind('<');
-        if (lt != std::string::npos && out.find('>', lt) == std::string::npos) ready = lt;
+        if (lt != std::string::npos && out.size() - lt <= MaxTagSize && out.find('>', lt) == std::string::npos)
+            ready = lt;
     }
     std::string_view html(out.data(), ready);
     std::size_t copied = 0;
@@ -248,10 +319,34 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         int status = Deencapsulate(reader, p.form, pending, faults, DrainRaw, &drain);
         return status != QRVL_OK ? status : drain.status;
     }
-    // The wrapped content is a little smaller than its RTF: one allocation.
-    std::string wrapped;
-    wrapped.reserve(p.read == nullptr ? p.size : 64 * 1024);
-    int status = Deencapsulate(reader, p.form, wrapped, faults);
+    BodyDrain drain;
+    drain.form = p.form;
+    drain.hold = options.strict;
+    drain.write = write;
+    drain.user = user;
+    drain.faults = &faults;
+    drain.text.html = !options.text;
+    drain.text.fragment = options.fragment;
+    if (p.form == BodyForm::Html) {
+        SanitizeOptions s;
+        s.remoteImages = options.remoteImages;
+        s.fragment = options.fragment;
+        drain.html = StartHtmlStream(options.text ? HtmlStreamKind::Text : HtmlStreamKind::Page, s);
+    }
+    std::string held;
+    if (options.strict && options.rawHtml && !options.text) {
+        // Strict raw HTML: held whole, its charset rewritten at the end.
+        held.reserve(p.read == nullptr ? p.size : 64 * 1024);
+        int status = Deencapsulate(reader, p.form, held, faults);
+        if (status != QRVL_OK) return status;
+        Faults all = faults;
+        MergeFaults(all, CompressedFaults(p));
+        if (all.count != 0) return all.first;
+        RewriteCharset(held, drain.out);
+        WriteAll(drain.out, write, user, status);
+        return status;
+    }
+    int status = Deencapsulate(reader, p.form, held, faults, DrainBody, &drain);
     if (status != QRVL_OK) return status;
     if (options.strict) {
         // Faults of the compressed form are known once all was read.
@@ -259,25 +354,8 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         MergeFaults(all, CompressedFaults(p));
         if (all.count != 0) return all.first;
     }
-    std::string out;
-    out.reserve(wrapped.size() + wrapped.size() / 8 + 256);
-    if (p.form == BodyForm::Text) {
-        std::string text = LineFeeds(wrapped);
-        if (options.text)
-            out = std::move(text);
-        else
-            TextToHtml(text, options.fragment, out);
-    } else if (options.text) {
-        HtmlToText(wrapped, out);
-    } else if (options.rawHtml) {
-        RewriteCharset(wrapped, out);
-    } else {
-        SanitizeOptions s;
-        s.remoteImages = options.remoteImages;
-        s.fragment = options.fragment;
-        SanitizeHtml(wrapped, s, out);
-    }
-    WriteAll(out, write, user, status);
+    status = drain.status;
+    WriteAll(drain.out, write, user, status);
     return status;
 }
 

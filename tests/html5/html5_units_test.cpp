@@ -256,6 +256,27 @@ TEST(Html5Anchors, NamesBecomeSafeUniqueStableIds) {
     EXPECT_EQ(MaxAnchorIdSize, longId.size());
 }
 
+// Many names that make the same id take the suffixes in order, and a suffix
+// that a name of its own already took is passed over, wherever it comes.
+TEST(Html5Anchors, SuffixesInOrderPastTakenOnes) {
+    AnchorIds ids;
+    EXPECT_EQ("a_b-3", AnchorId(ids, "a_b-3"));
+    EXPECT_EQ("a_b", AnchorId(ids, "a b"));
+    EXPECT_EQ("a_b-2", AnchorId(ids, "a.b"));
+    EXPECT_EQ("a_b-4", AnchorId(ids, "a,b")); // -3 is a name's own id
+    EXPECT_EQ("a_b-5", AnchorId(ids, "a;b"));
+    EXPECT_EQ("a_b-5-2", AnchorId(ids, "a_b-5")); // a name that is another's id
+    EXPECT_EQ("a_b-6", AnchorId(ids, "a:b"));
+    // Two thousand names that all become "____".
+    constexpr std::string_view Marks = ".,;:!?#$%&()*+/<=>@[]^{|}~";
+    AnchorIds many;
+    for (std::size_t i = 0; i < 2000; ++i) {
+        std::string name;
+        for (std::size_t k = 0, n = i; k < 4; ++k, n /= Marks.size()) name += Marks[n % Marks.size()];
+        EXPECT_EQ(i == 0 ? std::string("____") : "____-" + std::to_string(i + 1), AnchorId(many, name)) << name;
+    }
+}
+
 TEST(Html5Numbering, FormatsAndHtmlMarkerTypes) {
     struct Row {
         std::int64_t n;

@@ -286,10 +286,11 @@ TEST(MailBody, OutputsOfAnEncapsulatedBody) {
          "<img src=\"http://tracker/p.gif\" alt=\"t\"><script>alert(1)</script></p></body></html>"},
         {"text", text, "Caf\xC3\xA9 linkt\n"},
         {"default", fragment,
-         "\n<style>p { margin: 0 }\n</style><p>Caf\xC3\xA9 <a href=\"http://example.com/\">link</a>t</p>"},
+         "<div class=\"qrvl-mail\">\n<style>.qrvl-mail p { margin: 0 }\n</style><p>Caf\xC3\xA9 "
+         "<a href=\"http://example.com/\">link</a>t</p></div>"},
         {"remote images", remote,
-         "\n<style>p { margin: 0 }\n</style><p>Caf\xC3\xA9 <a href=\"http://example.com/\">link</a>"
-         "<img alt=\"t\" src=\"http://tracker/p.gif\"></p>"},
+         "<div class=\"qrvl-mail\">\n<style>.qrvl-mail p { margin: 0 }\n</style><p>Caf\xC3\xA9 "
+         "<a href=\"http://example.com/\">link</a><img alt=\"t\" src=\"http://tracker/p.gif\"></p></div>"},
     };
     const std::string compressed = CompressRtf(OutlookBody);
     for (const auto& c : cases) {
@@ -527,7 +528,7 @@ TEST(Deencapsulate, DrainedTextStaysBounded) {
         std::size_t most = 0;
         std::size_t total = 0;
     };
-    auto drain = [](std::string& out, bool, void* user) {
+    auto drain = [](std::string& out, bool, unsigned long long, void* user) {
         auto& held = *static_cast<Held*>(user);
         held.most = std::max(held.most, out.size());
         held.total += out.size();

@@ -21,13 +21,19 @@
 namespace qrvl::mail {
 namespace {
 
+// The content of a fragment, its wrapper checked and taken off.
 std::string Fragment(std::string_view html, bool remoteImages = false) {
     std::string out;
     SanitizeOptions o;
     o.fragment = true;
     o.remoteImages = remoteImages;
     SanitizeHtml(html, o, out);
-    return out;
+    const std::string open = "<div class=\"qrvl-mail\">", close = "</div>";
+    EXPECT_EQ(out.substr(0, open.size()), open) << html;
+    EXPECT_GE(out.size(), open.size() + close.size()) << html;
+    if (out.size() < open.size() + close.size()) return out;
+    EXPECT_EQ(out.substr(out.size() - close.size()), close) << html;
+    return out.substr(open.size(), out.size() - open.size() - close.size());
 }
 
 std::string Page(std::string_view html, bool remoteImages = false) {
@@ -68,7 +74,7 @@ const SanitizeCase SanitizeCases[] = {
     {"style sheet filtered",
      "<style><!-- @import url(x.css); p.a {color: red} @font-face {font-family: X} "
      "@media screen { div { margin: 0; background: url(y) } } --></style>",
-     "<style>p.a { color: red }\n@media screen {\ndiv { margin: 0 }\n}\n</style>"},
+     "<style>.qrvl-mail p.a { color: red }\n@media screen {\n.qrvl-mail div { margin: 0 }\n}\n</style>"},
     {"text in a table goes into a cell", "<table>x<tr><td>a</table>",
      "<table><tbody><tr><td>x</td></tr><tr><td>a</td></tr></tbody></table>"},
     {"cell without a row", "<table><td>a<td>b</table>", "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>"},
@@ -97,7 +103,7 @@ const SanitizeCase SanitizeCases[] = {
      "abc\nd"},
     {"stray end tags dropped", "</div></p>a</td>", "a"},
     {"head content", "<html><head><title>T</title><style>p{color:blue}</style></head><body>x</body></html>",
-     "<style>p { color: blue }\n</style>x"},
+     "<style>.qrvl-mail p { color: blue }\n</style>x"},
     {"repeated attribute keeps the first", "<p title=\"a\" title=\"b\">x</p>", "<p title=\"a\">x</p>"},
     {"quote in an attribute", "<p title='say \"hi\"'>x</p>", "<p title=\"say &quot;hi&quot;\">x</p>"},
     {"unclosed elements closed at the end", "<div><b>x", "<div><b>x</b></div>"},

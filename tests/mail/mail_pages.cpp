@@ -5,8 +5,9 @@
 
 namespace qrvl::mail::test {
 
-::testing::AssertionResult PagesParseClean(const std::vector<std::filesystem::path>& pages) {
+::testing::AssertionResult PagesParseClean(const std::vector<std::filesystem::path>& pages, bool fragment) {
     std::string command = QRVL_MAIL_PYTHON " " QRVL_MAIL_TEST_DIR "/check_html.py";
+    if (fragment) command += " --fragment";
     for (const auto& page : pages) command += " '" + page.string() + "'";
     command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

@@ -14,7 +14,9 @@ namespace qrvl::mail::test {
 
 // Checks every page; passes when the checker exits 0 and reports exactly
 // pages.size() pages with no problem, else fails with its report.
-::testing::AssertionResult PagesParseClean(const std::vector<std::filesystem::path>& pages);
+// With fragment, each file is a fragment: parsed inside a page of its own,
+// it must be one wrapper element whose style rules all stay under it.
+::testing::AssertionResult PagesParseClean(const std::vector<std::filesystem::path>& pages, bool fragment = false);
 
 } // namespace qrvl::mail::test
 #endif
