@@ -24,7 +24,9 @@ const std::string& AnchorId(AnchorIds& ids, std::string_view name) {
     std::string id = base;
     if (ids.used.count(id) != 0) {
         unsigned& n = ids.nextSuffix.try_emplace(base, 2u).first->second;
+        const unsigned start = n;
         for (id = base + "-" + std::to_string(n); ids.used.count(id) != 0; id = base + "-" + std::to_string(n)) ++n;
+        ids.work += n - start + 1;
         ++n;
     }
     ids.used.insert(id);

@@ -18,6 +18,7 @@ struct AnchorIds {
     std::unordered_set<std::string> used;
     std::unordered_set<std::string> written;              // ids already on an element
     std::unordered_map<std::string, unsigned> nextSuffix; // by base: the first suffix not yet tried
+    unsigned long long work = 0;                          // suffixes tried, for the work fuzz target
 };
 
 // The id for a bookmark name: ASCII letters, digits, '_' and '-' and any

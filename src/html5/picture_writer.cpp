@@ -23,13 +23,24 @@ void AppendRest(const PictureInfo& info, std::string_view alt, std::string& out)
     out += '>';
 }
 
-// A held metafile drawn as SVG; false when nothing in it could be drawn.
-// The picture's size, when the document gives none, is the metafile's own.
+// The most SVG a drawn metafile may become in a page: past it the picture
+// is given up for the placeholder, so that the SVG, its base64 and the
+// held metafile together stay within the profile's memory.
+constexpr std::size_t DrawnSvgLimit = 16u << 20;
+
+// A held metafile drawn as SVG; false when nothing in it could be drawn, or
+// its drawing would pass DrawnSvgLimit. The picture's size, when the
+// document gives none, is the metafile's own.
 bool DrawMetafile(const PictureWriter& w, PictureInfo& info, std::string& svg) {
     if (!w.matches || !IsMetafile(w.info.format)) return false;
     const auto format = w.info.format == PictureFormat::Emf ? metafile::Format::Emf : metafile::Format::Wmf;
-    const metafile::SvgResult drawn =
-        metafile::RenderSvg(format, reinterpret_cast<const unsigned char*>(w.held.data()), w.held.size(), svg);
+    const metafile::SvgResult drawn = metafile::RenderSvg(format, reinterpret_cast<const unsigned char*>(w.held.data()),
+                                                          w.held.size(), svg, DrawnSvgLimit);
+    if (drawn.full) {
+        svg.clear();
+        svg.shrink_to_fit();
+        return false;
+    }
     if (!drawn.drawn) return false;
     info = w.info;
     if ((info.width == 0 || info.height == 0) && drawn.width >= 1 && drawn.height >= 1) {

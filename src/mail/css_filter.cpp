@@ -47,9 +47,8 @@ bool SafeDeclaration(std::string_view property, std::string_view value) {
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
     // A fixed or sticky box leaves the mail's place and can cover the page
     // around it.
-    if (property == "position" && (all.find("fixed") != std::string::npos || all.find("sticky") != std::string::npos))
-        return false;
-    return true;
+    return property != "position" ||
+           (all.find("fixed") == std::string::npos && all.find("sticky") == std::string::npos);
 }
 
 // The end of a block that starts after its '{' at from: the index of its

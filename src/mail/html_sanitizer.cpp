@@ -212,6 +212,8 @@ namespace {
 
 // The longest style sheet kept from one <style> element.
 constexpr std::size_t MaxStyleSheet = 1u << 20;
+// The most trailing white space of the text held back between pieces.
+constexpr std::size_t MaxHeldSpace = 1u << 20;
 
 std::size_t RuleIndex(const ElementRule* r) { return static_cast<std::size_t>(r - ElementRules); }
 
@@ -660,7 +662,7 @@ struct TextMaker {
         // Trailing white space may be dropped at the end: held, with the
         // character before it, up to a bound.
         std::size_t j = o.size();
-        while (j > start && (o[j - 1] == '\n' || o[j - 1] == ' ') && o.size() - j < MaxStyleSheet) --j;
+        while (j > start && (o[j - 1] == '\n' || o[j - 1] == ' ') && o.size() - j < MaxHeldSpace) --j;
         if (j > start) {
             --j;
             while (j > start && (static_cast<unsigned char>(o[j]) & 0xC0) == 0x80) --j;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "mail/html_sanitizer.h"
 #include "codepage/codepage.h"
+#include "mail/html_sanitizer.h"
 #include "mail/html_tokenizer.h"
 #include "rtf/byte_source.h"
 

@@ -83,6 +83,7 @@ struct Canvas {
 
     std::string body;      // the SVG elements
     std::size_t limit = 0; // the body's largest size
+    bool full = false;     // a record was left out for the limit
     bool drawn = false;
     bool complete = true;
 

@@ -6,7 +6,8 @@ namespace qrvl::metafile {
 
 void PlayRecords(Canvas& canvas, const Bytes& data, std::size_t at, const RecordHead& head, PlayRecord play) {
     for (std::size_t records = 0; at < data.size; ++records) {
-        if (records == RecordLimit || Full(canvas) || data.size - at < head.bytes) break;
+        if (Full(canvas)) canvas.full = true;
+        if (records == RecordLimit || canvas.full || data.size - at < head.bytes) break;
         std::uint64_t bytes = static_cast<std::uint64_t>(data.U32(at + head.sizeAt)) * head.sizeUnit;
         std::uint32_t type = head.wideType ? data.U32(at + head.typeAt) : data.U16(at + head.typeAt);
         if (bytes < head.bytes || bytes > data.size - at) break; // longer than the data
@@ -15,6 +16,7 @@ void PlayRecords(Canvas& canvas, const Bytes& data, std::size_t at, const Record
         play(canvas, Bytes{data.p + at, static_cast<std::size_t>(bytes)}, type);
         if (Full(canvas)) {
             ResetBody(canvas, before); // the element that went over the limit goes
+            canvas.full = true;
             break;
         }
         at += static_cast<std::size_t>(bytes);

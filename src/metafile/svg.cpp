@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "metafile/canvas.h"
 #include "metafile/emf.h"
@@ -12,9 +13,6 @@ namespace qrvl::metafile {
 
 namespace {
 
-// The most SVG one picture may become: a metafile that wraps a large
-// bitmap needs a third more than the bitmap; drawings need far less.
-constexpr std::size_t BodyLimit = 96u << 20;
 // A picture larger than this in CSS pixels has a header that lies.
 constexpr double LargestSide = 100000;
 
@@ -22,21 +20,23 @@ double Sane(double side) { return std::isfinite(side) && side > 0 && side <= Lar
 
 } // namespace
 
-SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, std::string& svg) {
+SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, std::string& svg, std::size_t limit) {
     SvgResult result;
     if (data == nullptr) size = 0;
     Canvas canvas;
-    canvas.limit = BodyLimit;
+    canvas.limit = limit;
     const bool known = format == Format::Wmf ? PlayWmf(canvas, data, size) : PlayEmf(canvas, data, size);
     result.width = Sane(canvas.cssWidth);
     result.height = Sane(canvas.cssHeight);
     if (result.width == 0 || result.height == 0) result.width = result.height = 0;
     if (!known || !canvas.drawn) {
         result.complete = known && canvas.complete;
+        result.full = canvas.full;
         return result;
     }
     result.drawn = true;
     result.complete = canvas.complete;
+    result.full = canvas.full;
     CloseBody(canvas);
 
     // What the picture shows: its frame, else all that was drawn.
@@ -69,7 +69,14 @@ SvgResult RenderSvg(Format format, const unsigned char* data, std::size_t size, 
     svg += ' ';
     AppendNumber(svg, box[3] - box[1]);
     svg += "\" preserveAspectRatio=\"none\">\n";
-    svg += canvas.body;
+    if (svg.size() < canvas.body.size()) {
+        // The drawn elements are the bulk: the head goes in front of them
+        // rather than they being copied.
+        canvas.body.insert(0, svg);
+        svg = std::move(canvas.body);
+    } else {
+        svg += canvas.body;
+    }
     svg += "</svg>\n";
     return result;
 }

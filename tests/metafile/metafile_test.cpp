@@ -672,6 +672,31 @@ TEST(MetafileResult, CompleteOnlyWhenEveryRecordIsUnderstood) {
     }
 }
 
+// Past the limit given, the records that follow are left out and the result
+// says so (full); under it, nothing is left out and the SVG is the same as
+// with the default limit.
+TEST(MetafileResult, LimitLeavesOutWhatFollowsAndSaysSo) {
+    WmfWriter many;
+    for (int i = 0; i < 2000; ++i) many.Rectangle(i, i, i + 10, i + 10);
+    const Bytes wmf = many.Finish();
+    std::string whole;
+    const SvgResult all = RenderSvg(Format::Wmf, wmf.data(), wmf.size(), whole);
+    EXPECT_TRUE(all.complete);
+    EXPECT_FALSE(all.full);
+    for (std::size_t limit : {std::size_t{1000}, whole.size() / 2}) {
+        std::string svg;
+        const SvgResult cut = RenderSvg(Format::Wmf, wmf.data(), wmf.size(), svg, limit);
+        EXPECT_TRUE(cut.full) << limit;
+        EXPECT_FALSE(cut.complete) << limit;
+        EXPECT_LT(svg.size(), whole.size()) << limit;
+        EXPECT_LE(svg.size(), limit + 1000) << limit; // the head and the end around the drawn elements
+    }
+    std::string roomy;
+    const SvgResult under = RenderSvg(Format::Wmf, wmf.data(), wmf.size(), roomy, whole.size() * 2);
+    EXPECT_FALSE(under.full);
+    EXPECT_EQ(roomy, whole);
+}
+
 // The fuzzer's seeds are whole metafiles of every kind of record: each is
 // drawn and understood.
 TEST(MetafileSeeds, EverySeedIsDrawnAndUnderstood) {
