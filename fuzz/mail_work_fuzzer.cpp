@@ -31,7 +31,7 @@ void Html(const std::string& html, mail::HtmlStreamKind kind, bool fragment, std
     options.fragment = fragment;
     mail::HtmlStreamPtr s = mail::StartHtmlStream(kind, options);
     std::string held, out;
-    mail::FaultLog faults;
+    Faults faults;
     std::size_t due = piece;
     for (std::size_t at = 0; at < html.size(); at += piece) {
         held.append(html, at, piece);
