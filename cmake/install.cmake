@@ -72,12 +72,13 @@ if(QRVL_BUILD_CLI)
   # The manual page is made by qrvl_manual from cli/qrvl.1.in and the
   # option tables, so it lists the options the tool reads; it goes out
   # compressed, as Debian's man expects it. A cross build (Windows) has no
-  # manual page.
+  # manual page; a build whose programs run only under an emulator (-m32
+  # under qemu-i386) runs the generator there.
   set(_qrvl_man ${CMAKE_CURRENT_BINARY_DIR}/man/qrvl.1)
   if(NOT CMAKE_CROSSCOMPILING)
     add_custom_command(OUTPUT ${_qrvl_man}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-      COMMAND qrvl_manual ${CMAKE_CURRENT_SOURCE_DIR}/cli/qrvl.1.in ${_qrvl_man}
+      COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:qrvl_manual> ${CMAKE_CURRENT_SOURCE_DIR}/cli/qrvl.1.in ${_qrvl_man}
       DEPENDS qrvl_manual cli/qrvl.1.in VERBATIM)
     find_program(QRVL_GZIP gzip)
     if(QRVL_GZIP)

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace qrvl::mail;
+using qrvl::Faults;
 
 void Fail(const char* what) {
     std::fprintf(stderr, "compressed_rtf_fuzzer: %s\n", what);

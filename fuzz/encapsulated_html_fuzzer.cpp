@@ -20,6 +20,7 @@
 namespace {
 
 using namespace qrvl::mail;
+using qrvl::Faults;
 
 void Fail(const char* what, const std::string& page) {
     std::fprintf(stderr, "encapsulated_html_fuzzer: %s\n%s\n", what, page.c_str());

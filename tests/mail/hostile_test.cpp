@@ -223,8 +223,8 @@ TEST(HostileMail, WorkPerByteIsBounded) {
 // fragments also have every style rule under the wrapper.
 TEST(HostileMail, PagesParseCleanAndFragmentsStayInside) {
     const char* bodies[] = {
-        "{\\*\\htmltag <style>body{display:none} *{color:red} html, :root p{a:b} ~ p{c:d}</style>}"
-        "{\\*\\htmltag <p style=\"position:fixed;inset:0;font-family:a&#x81;b\">}cover{\\*\\htmltag </p>}",
+        ("{\\*\\htmltag <style>body{display:none} *{color:red} html, :root p{a:b} ~ p{c:d}</style>}"
+         "{\\*\\htmltag <p style=\"position:fixed;inset:0;font-family:a&#x81;b\">}cover{\\*\\htmltag </p>}"),
         "{\\*\\htmltag <p title=\"a&#x7F;b&#xFFFE;c\" style=\"x:\\u133?y\">}t{\\*\\htmltag </p>}",
         "{\\*\\htmltag <div><div><div><b>}x{\\*\\htmltag </i></h1><dd>}",
     };
