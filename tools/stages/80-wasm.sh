@@ -7,7 +7,11 @@
 # tarball installed into a fresh folder and used; the .wasm's size budget.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tools/deps.sh emscripten nodejs npm cmake ninja-build g++ ccache
+tools/deps.sh emscripten cmake ninja-build g++ ccache
+# Node.js and npm may come from another package than Debian's (a machine
+# whose nodejs carries its own npm): installed only when the command is missing.
+command -v node >/dev/null || tools/deps.sh nodejs
+command -v npm >/dev/null || tools/deps.sh npm
 native=$PWD/build/linux/qrvl
 if [ ! -x "$native" ]; then
   cmake --preset linux >/dev/null

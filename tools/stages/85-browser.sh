@@ -8,7 +8,10 @@
 # xclip are installed, and says it is skipped where they are not.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tools/deps.sh chromium nodejs npm
+tools/deps.sh chromium
+# Node.js and npm: only when the command is missing (see 80-wasm.sh).
+command -v node >/dev/null || tools/deps.sh nodejs
+command -v npm >/dev/null || tools/deps.sh npm
 if [ ! -f web/dist/index.html ]; then
   tools/deps.sh emscripten cmake ninja-build ccache
   (cd js && npm ci --no-audit --no-fund --loglevel=error && npm run build)
