@@ -128,7 +128,7 @@ test('a file that is not RTF gets a message and no output', async () => {
   const { page } = opened;
   await page.setInputFiles('#file', file('report.pdf', '%PDF-1.7\n1 0 obj\n'));
   await page.waitForSelector('#status.error');
-  assert.equal(await page.textContent('#status'), 'report.pdf could not be converted: NotRtf: the input is not RTF.');
+  assert.equal(await page.textContent('#status'), 'report.pdf could not be converted: NotRtf: the input is a PDF document, not RTF.');
   assert.equal(await page.isVisible('#output'), false);
   await close(opened);
 });
