@@ -260,6 +260,20 @@ QRVL_LIB_API(qrvl_status)
 qrvl_convert_stream(qrvl_read_fn read, void* read_user, qrvl_write_fn write, void* write_user,
                     const qrvl_options* options, qrvl_result* result);
 
+/*
+ * Decompresses a mail store's compressed RTF body (the 16-byte header with
+ * "LZFu" or "MELA", then the data), handing the RTF it holds to write in
+ * pieces; nothing is converted. Faults of the compressed form are repaired,
+ * as in a conversion: a wrong CRC or size field keeps the RTF, a reference
+ * to bytes not decoded yet ends the RTF there; the call returns QRVL_OK and
+ * result counts them (first_fault is QRVL_COMPRESSED_CRC, _SIZE, _REFERENCE
+ * or _HEADER, its offset in the RTF). A caller that wants no repaired body
+ * checks result.repairs. Data that does not start with such a header gives
+ * QRVL_COMPRESSED_HEADER and no output. Any number of calls may run at once.
+ */
+QRVL_LIB_API(qrvl_status)
+qrvl_decompress(const void* data, size_t size, qrvl_write_fn write, void* user, qrvl_result* result);
+
 /* The version of the loaded library, e.g. "1.0.0". */
 QRVL_LIB_API(const char*) qrvl_version(void);
 

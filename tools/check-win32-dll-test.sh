@@ -101,8 +101,8 @@ if [ -n "$qrvl_dll" ]; then
   expect_pass --module qrvl.dll "$qrvl_dll" "$qrvl_list"
   qrvl_cases=(
     "a stdcall call expected|s/^5 qrvl_status_name 0/5 qrvl_status_name 4/|export 'qrvl_status_name' returns removing 0 bytes, expected 4"
-    "a missing call|\$a7 qrvl_convert_wide 0|export 'qrvl_convert_wide' is missing"
-    "ordinal moved|s/^1 qrvl_convert_file/7 qrvl_convert_file/|export 'qrvl_convert_file' has ordinal 1, expected 7"
+    "a missing call|\$a8 qrvl_convert_wide 0|export 'qrvl_convert_wide' is missing"
+    "ordinal moved|s/^1 qrvl_convert_file/8 qrvl_convert_file/|export 'qrvl_convert_file' has ordinal 1, expected 8"
   )
   for row in "${qrvl_cases[@]}"; do
     IFS='|' read -r what edit message <<<"$row"

@@ -2,6 +2,7 @@
 // result record. Nothing thrown inside reaches the caller.
 #include <new>
 
+#include "api/decompress.h"
 #include "api/html5_route.h"
 #include "api/legacy_route.h"
 #include "api/sized_records.h"
@@ -71,6 +72,14 @@ qrvl_convert_stream(qrvl_read_fn read, void* read_user, qrvl_write_fn write, voi
         if (o.profile == QRVL_PROFILE_LEGACY) return qrvl::api::LegacyConvertStream(read, read_user, write, write_user);
         return qrvl::api::Html5ConvertStream(read, read_user, write, write_user, o, full);
     });
+}
+
+QRVL_LIB_API(qrvl_status)
+qrvl_decompress(const void* data, size_t size, qrvl_write_fn write, void* user, qrvl_result* result) {
+    if (!ResultUsable(result)) return QRVL_INVALID_ARGUMENT;
+    bool valid = (data != nullptr || size == 0) && write != nullptr;
+    return Finish(result, valid,
+                  [&](qrvl_result& full) { return qrvl::api::DecompressMemory(data, size, write, user, full); });
 }
 
 QRVL_LIB_API(const char*) qrvl_version(void) { return QRVL_LIB_VERSION_STRING; }

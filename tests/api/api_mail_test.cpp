@@ -4,7 +4,8 @@
 // faults with statuses of their own and offsets in the decompressed RTF,
 // and with QRVL_FLAG_STRICT they fail the conversion before anything is
 // written; Compound Files and TNEF streams are refused with a message that
-// says what they are.
+// says what they are. qrvl_decompress gives the RTF of such a body, with the
+// same faults repaired.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -156,17 +157,19 @@ std::string WithRawSize(const std::string& rtf, std::uint32_t size) {
 
 std::string WithTrailingBytes(const std::string& rtf) { return mail::CompressRtf(rtf) + "tail"; }
 
-TEST(ApiMail, FaultsOfTheCompressedFormAreRepairedOrFailStrict) {
-    TempDir dir;
+// Compressed bodies with one fault each: the RTF a repair keeps, the first
+// fault and its offset in the RTF.
+struct FaultCase {
+    const char* label;
+    std::string body;
+    std::string kept; // the RTF the repair keeps
+    int fault;        // the first fault, and the status under strict
+    unsigned long long offset;
+};
+
+std::vector<FaultCase> CompressedFaultCases() {
     const std::string cut = WrappedHtml.substr(0, WrappedHtml.find("{\\*\\htmltag84 <img"));
-    struct Case {
-        const char* label;
-        std::string body;
-        std::string kept; // the RTF whose page the repaired conversion writes
-        int fault;        // the first fault, and the status under strict
-        unsigned long long offset;
-    };
-    const Case cases[] = {
+    return {
         {"CRC wrong", WithCrcFlipped(WrappedHtml), WrappedHtml, QRVL_COMPRESSED_CRC, WrappedHtml.size()},
         {"CRC wrong, ordinary RTF", WithCrcFlipped(Document), Document, QRVL_COMPRESSED_CRC, Document.size()},
         {"raw size too small", WithRawSize(WrappedHtml, 10), WrappedHtml, QRVL_COMPRESSED_SIZE, WrappedHtml.size()},
@@ -179,7 +182,11 @@ TEST(ApiMail, FaultsOfTheCompressedFormAreRepairedOrFailStrict) {
          mail::test::CompressedWithBadReference(Document.substr(0, 40)), Document.substr(0, 40),
          QRVL_COMPRESSED_REFERENCE, 40},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(ApiMail, FaultsOfTheCompressedFormAreRepairedOrFailStrict) {
+    TempDir dir;
+    for (const FaultCase& c : CompressedFaultCases()) {
         for (const qrvl_options& o : {Html5Options(), Html5Options(QRVL_FORMAT_TEXT)}) {
             const Outcome expected = ViaMemory(c.kept, o);
             for (const auto& [way, run] : AllWays(dir, c.body, o)) {
@@ -252,6 +259,125 @@ TEST(ApiMail, ContainersAreRefusedSayingWhatTheyAre) {
             }
         }
     }
+}
+
+// qrvl_decompress: the RTF of a body, handed over in pieces.
+struct Decompressed {
+    int status = -1;
+    std::string rtf;
+    qrvl_result result = QRVL_RESULT_INIT;
+};
+
+Decompressed Decompress(std::string_view body) {
+    Decompressed d;
+    d.status = qrvl_decompress(body.data(), body.size(), AppendTo, &d.rtf, &d.result);
+    return d;
+}
+
+TEST(ApiDecompress, GivesTheRtfOfEveryBody) {
+    const std::string bodies[] = {WrappedHtml, WrappedText, Document, LongDocument(), "{\\rtf1}"};
+    for (const std::string& rtf : bodies) {
+        for (bool compress : {true, false}) {
+            SCOPED_TRACE(rtf.substr(0, 40) + (compress ? ", LZFu" : ", MELA"));
+            const Decompressed d = Decompress(mail::CompressRtf(rtf, compress));
+            EXPECT_EQ(d.status, QRVL_OK);
+            EXPECT_EQ(d.result.status, QRVL_OK);
+            EXPECT_TRUE(d.rtf == rtf) << d.rtf.substr(0, 200);
+            EXPECT_EQ(d.result.repairs, 0u);
+            EXPECT_EQ(d.result.first_fault, 0);
+            EXPECT_STREQ(d.result.first_fault_message, "");
+        }
+    }
+}
+
+// Each fault is repaired as a conversion repairs it, and is the status a
+// strict conversion of the same body fails with.
+TEST(ApiDecompress, FaultsAreRepairedAndReportedAsStrictConversionsFail) {
+    for (const FaultCase& c : CompressedFaultCases()) {
+        SCOPED_TRACE(c.label);
+        const Decompressed d = Decompress(c.body);
+        EXPECT_EQ(d.status, QRVL_OK);
+        EXPECT_EQ(d.result.status, QRVL_OK);
+        EXPECT_TRUE(d.rtf == c.kept) << d.rtf.substr(0, 200);
+        EXPECT_GE(d.result.repairs, 1u);
+        EXPECT_EQ(d.result.first_fault, c.fault);
+        EXPECT_EQ(d.result.first_fault_offset, c.offset);
+        EXPECT_STRNE(d.result.first_fault_message, "");
+        const Outcome strict = ViaMemory(c.body, Html5Options(QRVL_FORMAT_HTML, QRVL_FLAG_STRICT));
+        EXPECT_EQ(strict.status, d.result.first_fault);
+        EXPECT_EQ(strict.result.first_fault_offset, d.result.first_fault_offset);
+        EXPECT_EQ(strict.message, d.result.first_fault_message);
+    }
+    // A stored body whose CRC field is not zero keeps its RTF.
+    std::string stored = mail::CompressRtf(Document, false);
+    PutLe32(stored, 12, 7);
+    const Decompressed d = Decompress(stored);
+    EXPECT_EQ(d.status, QRVL_OK);
+    EXPECT_EQ(d.rtf, Document);
+    EXPECT_EQ(d.result.first_fault, QRVL_COMPRESSED_HEADER);
+}
+
+TEST(ApiDecompress, RefusesWhatIsNotACompressedBodyAndBadArguments) {
+    const std::string body = mail::CompressRtf(Document);
+    struct Case {
+        const char* label;
+        std::string input;
+    };
+    const Case notBodies[] = {
+        {"empty", ""},
+        {"a header cut short", body.substr(0, 15)},
+        {"ordinary RTF", Document},
+        {"another type", body.substr(0, 8) + "LZFv" + body.substr(12)},
+        {"an Outlook message", mail::test::MakeCompoundFile({"__properties_version1.0", "__substg1.0_1009_0102"})},
+    };
+    for (const Case& c : notBodies) {
+        SCOPED_TRACE(c.label);
+        const Decompressed d = Decompress(c.input);
+        EXPECT_EQ(d.status, QRVL_COMPRESSED_HEADER);
+        EXPECT_EQ(d.result.status, QRVL_COMPRESSED_HEADER);
+        EXPECT_TRUE(d.rtf.empty());
+    }
+    std::string out;
+    qrvl_result r = QRVL_RESULT_INIT;
+    EXPECT_EQ(qrvl_decompress(body.data(), body.size(), nullptr, &out, &r), QRVL_INVALID_ARGUMENT);
+    EXPECT_EQ(r.status, QRVL_INVALID_ARGUMENT);
+    EXPECT_EQ(qrvl_decompress(nullptr, 16, AppendTo, &out, &r), QRVL_INVALID_ARGUMENT);
+    EXPECT_EQ(qrvl_decompress(nullptr, 0, AppendTo, &out, &r), QRVL_COMPRESSED_HEADER);
+    qrvl_result tooSmall = QRVL_RESULT_INIT;
+    tooSmall.size = sizeof(std::size_t);
+    EXPECT_EQ(qrvl_decompress(body.data(), body.size(), AppendTo, &out, &tooSmall), QRVL_INVALID_ARGUMENT);
+    EXPECT_TRUE(out.empty());
+    // No result record is needed.
+    EXPECT_EQ(qrvl_decompress(body.data(), body.size(), AppendTo, &out, nullptr), QRVL_OK);
+    EXPECT_EQ(out, Document);
+}
+
+int QRVL_LIB_CALL StopAtOnce(const char*, std::size_t, void* user) {
+    ++*static_cast<int*>(user);
+    return 1;
+}
+
+int QRVL_LIB_CALL CountPieces(const char*, std::size_t size, void* user) {
+    static_cast<std::vector<std::size_t>*>(user)->push_back(size);
+    return 0;
+}
+
+// A write callback that stops is called once, and the call says so.
+TEST(ApiDecompress, StopsWhenTheWriteCallbackAsks) {
+    const std::string rtf = LongDocument();
+    const std::string body = mail::CompressRtf(rtf);
+    int calls = 0;
+    qrvl_result r = QRVL_RESULT_INIT;
+    EXPECT_EQ(qrvl_decompress(body.data(), body.size(), StopAtOnce, &calls, &r), QRVL_WRITE_FAILED);
+    EXPECT_EQ(r.status, QRVL_WRITE_FAILED);
+    EXPECT_EQ(calls, 1);
+    // The document is larger than one piece: it comes in several.
+    std::vector<std::size_t> pieces;
+    EXPECT_EQ(qrvl_decompress(body.data(), body.size(), CountPieces, &pieces, nullptr), QRVL_OK);
+    EXPECT_GT(pieces.size(), 1u);
+    std::size_t total = 0;
+    for (std::size_t n : pieces) total += n;
+    EXPECT_EQ(total, rtf.size());
 }
 
 } // namespace

@@ -24,8 +24,10 @@
 
 /* The calls, in the order of their ordinals in qrvl.dll. */
 static const char* const callNames[] = {"qrvl_convert_file", "qrvl_version",     "qrvl_convert_memory",
-                                        "qrvl_status_name",  "qrvl_status_text", "qrvl_convert_stream"};
-static const int callOrdinals[] = {1, 4, 2, 5, 6, 3};
+                                        "qrvl_status_name",  "qrvl_status_text", "qrvl_convert_stream",
+                                        "qrvl_decompress"};
+static const int callOrdinals[] = {1, 4, 2, 5, 6, 3, 7};
+enum { CallCount = (int)(sizeof callOrdinals / sizeof callOrdinals[0]) };
 
 /* What the callbacks are given: each call checks its user pointer and
  * sizes, and counts itself. */
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
     if (lib == NULL) {
         return Summary();
     }
-    StackCheckedFn calls[6];
-    for (int i = 0; i < 6; ++i) {
+    StackCheckedFn calls[CallCount];
+    for (int i = 0; i < CallCount; ++i) {
         char what[120];
         calls[i] = (StackCheckedFn)FindName(lib, callNames[i]);
         snprintf(what, sizeof what, "%s is exported", callNames[i]);
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
         (void)callOrdinals;
 #endif
     }
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < CallCount; ++i)
         if (calls[i] == NULL) {
             return Summary();
         }
@@ -193,6 +195,21 @@ int main(int argc, char** argv) {
         }
         Check(eax == QRVL_OK && result.status == QRVL_OK && strstr(page, "check") != NULL,
               "qrvl_convert_file writes the page");
+    }
+
+    /* qrvl_decompress(data, size, write, user, result): a stored ("MELA")
+     * body, whose header is the sizes and the type with a zero CRC. */
+    {
+        static const char body[] = "\x19\0\0\0\x0d\0\0\0MELA\0\0\0\0{\\rtf1 check}";
+        struct Sink sink = {SinkMagic, {0}, 0, 0, 0};
+        qrvl_result result = QRVL_RESULT_INIT;
+        unsigned args[5] = {Word(body), (unsigned)(sizeof body - 1), WriteWord(Collect), Word(&sink), Word(&result)};
+        eax = CallChecked(calls[6], args, 5, "qrvl_decompress");
+        char what[160];
+        snprintf(what, sizeof what, "qrvl_decompress: status %u, %llu repairs, %d write calls (%d bad)", eax,
+                 result.repairs, sink.calls, sink.badCalls);
+        Check(eax == QRVL_OK && result.repairs == 0 && sink.badCalls == 0 && strcmp(sink.text, "{\\rtf1 check}") == 0,
+              what);
     }
 
     return Summary();

@@ -26,13 +26,14 @@ typedef qrvl_status(QRVL_LIB_CALL* convert_memory_fn)(const void*, size_t, qrvl_
                                                       qrvl_result*);
 typedef qrvl_status(QRVL_LIB_CALL* convert_stream_fn)(qrvl_read_fn, void*, qrvl_write_fn, void*, const qrvl_options*,
                                                       qrvl_result*);
+typedef qrvl_status(QRVL_LIB_CALL* decompress_fn)(const void*, size_t, qrvl_write_fn, void*, qrvl_result*);
 typedef const char*(QRVL_LIB_CALL* text_fn)(int);
 typedef int(QRVL_CALL* legacy_convert_fn)(const char*, const char*);
 typedef char prototypes_match[sizeof((convert_file_fn)0 == &qrvl_convert_file) +
                               sizeof((convert_memory_fn)0 == &qrvl_convert_memory) +
                               sizeof((convert_stream_fn)0 == &qrvl_convert_stream) +
-                              sizeof((text_fn)0 == &qrvl_status_name) + sizeof((text_fn)0 == &qrvl_status_text) +
-                              sizeof((legacy_convert_fn)0 == &RTFConvert)];
+                              sizeof((decompress_fn)0 == &qrvl_decompress) + sizeof((text_fn)0 == &qrvl_status_name) +
+                              sizeof((text_fn)0 == &qrvl_status_text) + sizeof((legacy_convert_fn)0 == &RTFConvert)];
 
 static int QRVL_LIB_CALL sink(const char* data, size_t size, void* user) {
     (void)data;

@@ -19,6 +19,7 @@ static_assert(
     std::is_same_v<decltype(qrvl_convert_memory(nullptr, 0, nullptr, nullptr, nullptr, nullptr)), qrvl_status>);
 static_assert(
     std::is_same_v<decltype(qrvl_convert_stream(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)), qrvl_status>);
+static_assert(std::is_same_v<decltype(qrvl_decompress(nullptr, 0, nullptr, nullptr, nullptr)), qrvl_status>);
 static_assert(std::is_same_v<decltype(qrvl_version()), const char*>);
 static_assert(std::is_same_v<decltype(qrvl_status_name(0)), const char*>);
 static_assert(std::is_same_v<decltype(qrvl_status_text(0)), const char*>);
