@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "batch_plan.h"
 #include "batch_run.h"
 #include "platform.h"
 #include "progress.h"
+#include "report.h"
 #include "summary.h"
 #include "usage.h"
 
@@ -34,6 +36,26 @@ void Report(Progress& progress, const PlannedFile& file, const FileResult& resul
     WriteText(stderr, line);
 }
 
+int ReportFailed(const std::string& path) {
+    WriteText(stderr,
+              "qrvl: " + path + ": " + qrvl_status_name(QRVL_OUTPUT_OPEN_FAILED) + ": cannot write the report\n");
+    return ExitFor(QRVL_OUTPUT_OPEN_FAILED);
+}
+
+// --report FILE: the lines of every input, in plan order, to out (standard
+// output for "-"). False when they cannot be written whole.
+bool WriteReport(std::ofstream& out, bool toStandardOutput, const BatchPlan& plan,
+                 const std::vector<FileResult>& results) {
+    std::string text;
+    for (std::size_t i = 0; i < plan.files.size() && i < results.size(); ++i)
+        text += ReportLine(plan.files[i], results[i]);
+    if (toStandardOutput)
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
 } // namespace
 
 int RunConvert(int argc, char** argv) {
@@ -57,6 +79,15 @@ int RunConvert(int argc, char** argv) {
     if (auto error = PlanBatch(options, plan); !error.empty()) return UsageError(error.c_str());
     if (!plan.notice.empty() && !options.quiet) WriteText(stderr, plan.notice);
 
+    // The report's file is made before any conversion: a path that cannot be
+    // written fails at once, not after the batch.
+    const bool reportToStandardOutput = options.reportFile == StandardStream;
+    std::ofstream report;
+    if (!options.reportFile.empty() && !reportToStandardOutput) {
+        report.open(PathOf(options.reportFile), std::ios::binary | std::ios::trunc);
+        if (!report.is_open()) return ReportFailed(options.reportFile);
+    }
+
     bool talk = plan.batch && !options.quiet;
     Progress progress = StartProgress(talk && QRVL_STDERR_IS_TERMINAL(), plan.files.size());
     auto results = RunBatch(
@@ -68,7 +99,12 @@ int RunConvert(int argc, char** argv) {
         if (plan.files.empty()) WriteText(stderr, "qrvl: no .rtf files found\n");
         WriteText(stderr, SummaryText(results) + "\n");
     }
-    return BatchExitStatus(results);
+    int exit = BatchExitStatus(results);
+    if (!options.reportFile.empty() && !WriteReport(report, reportToStandardOutput, plan, results)) {
+        int failed = ReportFailed(options.reportFile);
+        if (exit == ExitOk) exit = failed;
+    }
+    return exit;
 }
 
 } // namespace qrvl::cli

@@ -17,7 +17,8 @@ enum ConvertOptionId : int {
     NoStyle,
     RawHtml,
     RemoteImages,
-    Images
+    Images,
+    Report
 };
 
 // Indexed by the choice's number: QRVL_PROFILE_HTML5 0, QRVL_PROFILE_LEGACY 1;
@@ -100,6 +101,31 @@ constexpr const char* RemoteImagesManual =
     "carried in the message\n"
     ".RB ( cid: )\n"
     "are kept.";
+constexpr const char* ReportManual =
+    "Write one line of JSON per input to\n"
+    ".I FILE\n"
+    ".RB ( \\- :\n"
+    "standard output), in the order of the inputs, for programs that read the\n"
+    "results: its\n"
+    ".BR path ,\n"
+    ".BR output ,\n"
+    ".B status\n"
+    "(the exit status it would give) and its\n"
+    ".BR name ,\n"
+    "the number of\n"
+    ".B repairs\n"
+    "and the\n"
+    ".B first_fault\n"
+    "(null, or its\n"
+    ".BR code ,\n"
+    ".BR name ,\n"
+    ".B text\n"
+    "and byte\n"
+    ".BR offset ;\n"
+    "for a file that failed, its failure). The file is made before the first\n"
+    "conversion: a\n"
+    ".I FILE\n"
+    "that cannot be written fails at once.";
 constexpr const char* ProfileManual =
     "The html5 profile (the default), or the legacy page of qrvl0032's\n"
     ".BR RTFConvert ,\n"
@@ -123,6 +149,7 @@ constexpr OptionSpec Rows[] = {
     {.longName = "images",                          .id = Images,       .value = OptionValue::Text,   .valueName = "DIR",  .needs = "a folder", .help = "pictures as files under DIR, linked from the pages", .manual = ImagesManual},
     {.longName = "raw-html",                        .id = RawHtml,                                                                               .help = "a mail body's HTML as its sender wrote it, unfiltered", .manual = RawHtmlManual},
     {.longName = "remote-images",                   .id = RemoteImages,                                                                          .help = "keep a mail body's images from the network", .manual = RemoteImagesManual},
+    {.longName = "report",                          .id = Report,       .value = OptionValue::Text,   .valueName = "FILE", .needs = "a file",   .help = "one JSON line per input in FILE: its status and first fault", .manual = ReportManual},
     {.longName = "profile",                         .id = Profile,      .value = OptionValue::Choice, .valueName = "NAME", .choices = Profiles,  .help = "html5 (the default) or legacy: qrvl0032's page", .manual = ProfileManual},
 };
 // clang-format on
@@ -142,6 +169,7 @@ std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions
         case Quiet: options.quiet = true; break;
         case Profile: options.profile = arg.number; break;
         case To: options.format = arg.number; break;
+        case Report: options.reportFile = arg.text; break;
         case Images:
             options.imagesDir = arg.text;
             if (options.html5Only.empty()) options.html5Only = "--images";

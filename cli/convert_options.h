@@ -13,6 +13,7 @@ struct ConvertOptions {
     std::vector<std::string> operands; // inputs, and maybe the output of the two-name form
     std::string outputDir;             // -o DIR; empty when not given
     std::string imagesDir;             // --images DIR: pictures as files; empty: data: URIs in the page
+    std::string reportFile;            // --report FILE: one JSON line per input; empty: none
     bool recursive = false;            // -r
     bool quiet = false;                // -q
     int jobs = 1;                      // -j N

@@ -35,25 +35,28 @@ std::string Count(unsigned long long n, const char* one, const char* many) {
     return std::to_string(n).append(" ").append(n == 1 ? one : many);
 }
 
-// "UnmatchedBrace: the input ended with groups still open" for status. The
-// library's own sentence about the first fault says how it was repaired (a
-// warning) or what a refused input is; a fault that failed the file is
-// told by its status's text.
+// "UnmatchedBrace: the input ended with groups still open" for status.
 std::string Described(int status, const FileResult& result, bool repaired) {
-    std::string text = qrvl_status_name(status);
-    text.append(": ");
-    if (!result.reason.empty()) {
-        text.append(result.reason);
-    } else {
-        bool own = result.firstFault == status && !result.message.empty() && (repaired || !IsFaultInInput(status));
-        text.append(own ? result.message : qrvl_status_text(status));
-    }
-    // The system's reason: "No such file or directory".
-    if (!result.cause.empty()) text.append(": ").append(result.cause);
-    return text;
+    return std::string(qrvl_status_name(status)).append(": ").append(StatusSentence(status, result, repaired));
 }
 
 } // namespace
+
+// The library's own sentence about the first fault says how it was repaired
+// (a warning) or what a refused input is; a fault that failed the file is
+// told by its status's text.
+// The system's reason follows: "...: No such file or directory".
+std::string StatusSentence(int status, const FileResult& result, bool repaired) {
+    std::string text;
+    if (!result.reason.empty()) {
+        text = result.reason;
+    } else {
+        bool own = result.firstFault == status && !result.message.empty() && (repaired || !IsFaultInInput(status));
+        text = own ? result.message : qrvl_status_text(status);
+    }
+    if (!result.cause.empty()) text.append(": ").append(result.cause);
+    return text;
+}
 
 std::string InputName(const PlannedFile& file) { return file.input == StandardStream ? "standard input" : file.input; }
 

@@ -13,6 +13,11 @@ namespace qrvl::cli {
 // The name a message gives an input: its path, or "standard input" for "-".
 std::string InputName(const PlannedFile& file);
 
+// The sentence that tells status for this file (a failure's, or with
+// repaired true the first repaired fault's): the tool's reason, the
+// library's sentence, or the status's text.
+std::string StatusSentence(int status, const FileResult& result, bool repaired);
+
 // The line (with its LF) about a file that failed or had faults repaired:
 //   "qrvl: a.rtf: UnmatchedBrace: the input ended with groups still open\n"
 //   "qrvl: a.rtf: warning: UnmatchedBrace: the input ended with groups still open (at byte 14; 1 fault repaired)\n"

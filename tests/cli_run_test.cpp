@@ -1145,5 +1145,35 @@ TEST(QrvlTool, EveryCommandTakesHelp) {
     }
 }
 
+// --report: a line per input in order, to a file or standard output, also
+// with -j; a report that cannot be written fails before any conversion.
+TEST(QrvlTool, ReportHasALinePerInput) {
+    TempDir dir;
+    MakeInputs(dir.path());
+    const std::string good = R"("status":0,"name":"Ok","repairs":0,"first_fault":null})";
+    const std::string open = R"("status":0,"name":"Ok","repairs":1,"first_fault":{"code":3,"name":"UnmatchedBrace",)";
+    const std::string missing = R"("status":8,"name":"InputOpenFailed","repairs":0,"first_fault":{"code":8,)";
+    for (const char* jobs : {"1", "3"}) {
+        ToolRun run = RunQrvl(dir.path(), {"convert", "-q", "-j", jobs, "good.rtf", "open.rtf", "none.rtf", "-o", "out",
+                                           "--report", "r.jsonl"});
+        EXPECT_EQ(QRVL_INPUT_OPEN_FAILED, run.exit) << run.err;
+        const std::string lines = ReadFile(dir / "r.jsonl");
+        const std::string expected = R"({"path":"good.rtf","output":"out/good.html",)" + good + "\n" +
+                                     R"({"path":"open.rtf","output":"out/open.html",)" + open;
+        EXPECT_EQ(0u, lines.find(expected)) << lines;
+        EXPECT_NE(std::string::npos, lines.find(R"({"path":"none.rtf","output":"out/none.html",)" + missing)) << lines;
+        EXPECT_EQ(3, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    }
+    ToolRun toStdout = RunQrvl(dir.path(), {"convert", "good.rtf", "--report", "-"});
+    EXPECT_EQ(0, toStdout.exit) << toStdout.err;
+    EXPECT_EQ(R"({"path":"good.rtf","output":"good.html",)" + good + "\n", toStdout.out);
+
+    fs::remove(dir / "also.html");
+    ToolRun unwritable = RunQrvl(dir.path(), {"convert", "also.rtf", "--report", "no/such/folder/r.jsonl"});
+    EXPECT_EQ(QRVL_OUTPUT_OPEN_FAILED, unwritable.exit);
+    EXPECT_NE(std::string::npos, unwritable.err.find("no/such/folder/r.jsonl: OutputOpenFailed")) << unwritable.err;
+    EXPECT_FALSE(fs::exists(dir / "also.html"));
+}
+
 } // namespace
 } // namespace qrvl::test
