@@ -1,5 +1,14 @@
 // The document as events: the reader turns RTF tokens into these calls and
-// knows nothing of HTML; each writer (HTML, plain text) renders them.
+// knows nothing of HTML or CSS; each writer (HTML, plain text) renders them.
+// The look (fonts, colours, spacing, borders) comes as plain records, only
+// when the page carries it; a writer shows what it can of it:
+//   DocumentLook  the font and colour tables, the style sheet, the body's look
+//   BlockLook     a paragraph's or heading's style, its ParaLook (alignment,
+//                 indents, spacing, shading, borders) and its text's CharLook
+//   SpanLook      text whose CharLook (font, size, colours, shift, spacing)
+//                 differs from its paragraph's, with the paragraph's
+//   CellLook      a table cell's shading and borders
+//   columns       a table's grid: its columns' widths in twips
 //
 // Blocks and spans always nest properly: every enter has its leave, spans
 // only inside a block that holds text, and a leave closes the innermost open
@@ -9,9 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "html5/look.h"
 #include "html5/picture_type.h"
+#include "html5/style_sheet.h"
 
 namespace qrvl::html5 {
 
@@ -28,6 +40,32 @@ enum class BlockKind : unsigned char {
     ListItem,  // one item of a list; holds paragraphs and lists; BlockInfo::value
     TableHead, // the header rows at the start of a table
     TableBody, // the other rows of a table that has header rows
+};
+
+struct BlockLook {
+    std::int32_t style = 0; // \s: the paragraph style it has (none of that number: the body's)
+    bool listItem = false;  // a paragraph of a list item: its list draws its indents
+    ParaLook para;          // its own look, its style's included
+    CharLook text;          // the look of its text outside styled spans
+    bool operator==(const BlockLook&) const = default;
+};
+
+// Text whose look differs from its paragraph's.
+struct SpanLook {
+    CharLook text;      // the text's look (its character style in text.charStyle)
+    CharLook paragraph; // the look its paragraph gives its text
+    bool operator==(const SpanLook&) const = default;
+};
+
+// The document's look, for the whole conversion. The tables and styles are
+// the reader's and grow while it reads; a writer marks in the style sheet
+// which styles it gives a class (LookStyle::rule).
+struct DocumentLook {
+    const LookTables* tables = nullptr;
+    StyleSheet* sheet = nullptr;
+    CharLook bodyText;       // the look of the body's text
+    ParaLook bodyPara;       // the look of the body's paragraphs
+    bool inlineOnly = false; // no style element: every look is stated where it applies
 };
 
 enum class SpanKind : unsigned char {
@@ -59,11 +97,10 @@ struct BlockInfo {
     // Cell: the grid columns and rows it covers.
     std::uint32_t colspan = 1, rowspan = 1;
     std::uint32_t cellIndex = 0; // the reader's number for the cell (tables held until they end)
-    // The look: a class of the style element and CSS declarations (both
-    // safe to write as they are, once escaped as attribute values).
-    // Paragraph, Heading, Cell; Table: columns, the widths of its grid's
-    // columns as CSS lengths separated by spaces.
-    std::string_view cls, style, columns;
+    // The look, when the page carries it (else null and empty).
+    const BlockLook* look = nullptr;       // Paragraph, Heading
+    const CellLook* cell = nullptr;        // Cell
+    std::span<const std::int32_t> columns; // Table: its grid's column widths, twips
 };
 
 // A link: a safe address (already checked and encoded) and its tooltip.
@@ -83,8 +120,8 @@ struct NoteInfo {
 // What the document says about itself (\info), and its language.
 struct DocumentInfo {
     std::string_view title, author, subject, keywords;
-    const char* lang = nullptr; // BCP 47 tag of the document's language
-    std::string_view css;       // the style element's rules; empty: none
+    const char* lang = nullptr;         // BCP 47 tag of the document's language
+    const DocumentLook* look = nullptr; // null: the page carries no look
 };
 
 // A picture: its format as the document says, the size it is shown at, its
@@ -125,10 +162,9 @@ struct Events {
     void (*enterPicture)(void* user, const PictureInfo& picture) = nullptr;
     void (*pictureData)(void* user, const unsigned char* bytes, std::size_t size) = nullptr;
     void (*leavePicture)(void* user) = nullptr;
-    // Text whose look differs from its paragraph's: a class and CSS
-    // declarations. Only when the page carries the look; outside the
-    // other spans, inside a link.
-    void (*enterStyled)(void* user, std::string_view cls, std::string_view style) = nullptr;
+    // Text whose look differs from its paragraph's. Only when the page
+    // carries the look; outside the other spans, inside a link.
+    void (*enterStyled)(void* user, const SpanLook& look) = nullptr;
     void (*leaveStyled)(void* user) = nullptr;
 };
 

@@ -20,6 +20,7 @@ void AppendMeta(std::string& out, const char* name, std::string_view content) {
 
 void EnterDocument(void* user, const DocumentInfo& info) {
     HtmlWriter& w = Self(user);
+    LookCssStart(w.look, info.look);
     if (w.fragment) return;
     std::string& out = w.out->pending;
     out += "<!DOCTYPE html>\n<html";
@@ -37,11 +38,11 @@ void EnterDocument(void* user, const DocumentInfo& info) {
     AppendMeta(out, "author", info.author);
     AppendMeta(out, "description", info.subject);
     AppendMeta(out, "keywords", info.keywords);
-    if (!info.css.empty()) {
+    if (!w.look.rules.empty()) {
         // The rules hold no '<' (the look filters what comes from the
         // document), so nothing in them ends the element.
         out += "<style>\n";
-        out += info.css;
+        out += w.look.rules;
         out += "</style>\n";
     }
     out += "</head>\n<body>\n";
@@ -79,25 +80,15 @@ void AppendLook(std::string& out, std::string_view cls, std::string_view style) 
 }
 
 // The attributes a paragraph or heading carries.
-void AppendBlockAttributes(std::string& out, const BlockInfo& info) {
+void AppendBlockAttributes(HtmlWriter& w, std::string& out, const BlockInfo& info) {
     if (!info.id.empty()) AppendAttribute(out, "id", info.id);
     if (info.rtl) out += " dir=\"rtl\"";
     if (info.lang) AppendAttribute(out, "lang", info.lang);
-    AppendLook(out, info.cls, info.style);
-}
-
-// A table's column widths: a <col> per length.
-void AppendColumns(std::string& out, std::string_view columns) {
-    if (columns.empty()) return;
-    out += "<colgroup>";
-    while (!columns.empty()) {
-        const std::size_t end = std::min(columns.find(' '), columns.size());
-        out += "<col style=\"width:";
-        AppendEscaped(out, columns.substr(0, end));
-        out += "\">";
-        columns.remove_prefix(end < columns.size() ? end + 1 : end);
+    if (info.look && w.look.doc) {
+        std::string_view cls, style;
+        BlockAttributes(w.look, *info.look, cls, style);
+        AppendLook(out, cls, style);
     }
-    out += "</colgroup>\n";
 }
 
 void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
@@ -107,7 +98,7 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     switch (kind) {
     case BlockKind::Paragraph:
         out += "<p";
-        AppendBlockAttributes(out, info);
+        AppendBlockAttributes(w, out, info);
         out += '>';
         break;
     case BlockKind::Heading: {
@@ -115,7 +106,7 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
         w.closers.push_back(digit);
         out += "<h";
         out += digit;
-        AppendBlockAttributes(out, info);
+        AppendBlockAttributes(w, out, info);
         out += '>';
         break;
     }
@@ -151,7 +142,7 @@ void EnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
         out += "<td";
         if (info.colspan > 1) AppendNumberAttribute(out, "colspan", info.colspan);
         if (info.rowspan > 1) AppendNumberAttribute(out, "rowspan", info.rowspan);
-        AppendLook(out, info.cls, info.style);
+        if (info.cell && w.look.doc) AppendLook(out, {}, CellStyle(w.look, *info.cell));
         out += '>';
         break;
     }
@@ -198,14 +189,26 @@ constexpr std::string_view SpanClose[SpanKindCount] = {
 void EnterSpan(void* user, SpanKind kind) { Target(Self(user)) += SpanOpen[static_cast<int>(kind)]; }
 void LeaveSpan(void* user, SpanKind kind) { Target(Self(user)) += SpanClose[static_cast<int>(kind)]; }
 
-void EnterStyled(void* user, std::string_view cls, std::string_view style) {
-    std::string& out = Target(Self(user));
+// A styled span whose look makes no attribute is not written.
+void EnterStyled(void* user, const SpanLook& look) {
+    HtmlWriter& w = Self(user);
+    std::string_view cls, style;
+    if (w.look.doc) SpanAttributes(w.look, look, cls, style);
+    const bool written = !cls.empty() || !style.empty();
+    w.styled.push_back(written);
+    if (!written) return;
+    std::string& out = Target(w);
     out += "<span";
     AppendLook(out, cls, style);
     out += '>';
 }
 
-void LeaveStyled(void* user) { Target(Self(user)) += "</span>"; }
+void LeaveStyled(void* user) {
+    HtmlWriter& w = Self(user);
+    const bool written = w.styled.empty() || w.styled.back();
+    if (!w.styled.empty()) w.styled.pop_back();
+    if (written) Target(w) += "</span>";
+}
 
 void Text(void* user, const char* utf8, std::size_t size) {
     HtmlWriter& w = Self(user);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "html5/events.h"
+#include "html5/look_css.h"
 #include "html5/picture_writer.h"
 #include "html5/writer_route.h"
 
@@ -17,6 +18,8 @@ struct HtmlWriter : WriterRoute {
     std::string endnotes;      // the endnotes' markup, written after the footnotes
     std::vector<char> closers; // per open heading or list: its level digit, or 'o'/'u'
     PictureWriter pictures;
+    LookCss look;
+    std::vector<bool> styled; // per open styled span: it was written (it has a look of its own)
 };
 
 // The events that drive the writer; their user pointer is the writer.

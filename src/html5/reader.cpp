@@ -1235,14 +1235,16 @@ void Reader::StartDocument() {
         ResolveStyles(sheet_);
         if (options_.inlineLook) {
             baseChr_.font = -2; // nothing known of the page around: every font is named
-        } else {
-            if (const LookStyle* normal = FindStyle(sheet_, false, 0)) {
-                baseChr_ = normal->fullChr;
-                basePara_ = normal->fullPara;
-            }
-            css_ = StyleRules(sheet_, lookTables_, baseChr_, basePara_);
-            info.css = css_;
+        } else if (const LookStyle* normal = FindStyle(sheet_, false, 0)) {
+            baseChr_ = normal->fullChr;
+            basePara_ = normal->fullPara;
         }
+        docLook_.tables = &lookTables_;
+        docLook_.sheet = &sheet_;
+        docLook_.bodyText = baseChr_;
+        docLook_.bodyPara = basePara_;
+        docLook_.inlineOnly = options_.inlineLook;
+        info.look = &docLook_;
     }
     events_.enterDocument(events_.user, info);
 }
@@ -1916,8 +1918,8 @@ void Reader::ApplyStyle(bool character, std::int32_t number) {
     g.spans = static_cast<std::uint16_t>(g.spans | style->fullSpans);
 }
 
-// The class and style attribute of the paragraph being opened: its
-// style's class, and what its own words change.
+// The look of the paragraph being opened: its style's, and what its own
+// words change.
 void Reader::ParagraphLook(FlowState& flow, BlockInfo& info, bool item) {
     ResolveStyles(sheet_);
     const GroupState& g = Top();
@@ -1929,84 +1931,31 @@ void Reader::ParagraphLook(FlowState& flow, BlockInfo& info, bool item) {
     chr.shading = 0;
     chr.shift = 0;
     chr.charStyle = -1;
-    ParaLook para = g.para;
+    blockLook_.style = g.style;
+    blockLook_.listItem = item;
+    blockLook_.para = g.para;
+    blockLook_.text = chr;
     if (pageBreak_) {
-        para.pageBreak = true;
+        blockLook_.para.pageBreak = true;
         pageBreak_ = false;
-    }
-    if (item) {
-        // A list draws its items' indents itself.
-        const ParaLook& base = options_.inlineLook ? ParaLook{} : style && style->rule ? style->fullPara : basePara_;
-        para.left = base.left;
-        para.first = base.first;
     }
     flow.paraChr = chr;
     flow.shown = chr;
     flow.styled = false;
-    info.cls = blockClass_;
-    info.style = blockStyle_;
-    // Paragraphs come in runs of the same look: its CSS is made once.
-    if (blockCached_ && para == blockPara_ && g.style == blockStyleNumber_ && chr == blockChr_) return;
-    blockCached_ = true;
-    blockPara_ = para;
-    blockStyleNumber_ = g.style;
-    blockChr_ = chr;
-    blockClass_.clear();
-    blockStyle_.clear();
-    if (options_.inlineLook) {
-        AppendParaDecls(blockStyle_, para, ParaLook{}, lookTables_);
-        AppendCharDecls(blockStyle_, chr, baseChr_, lookTables_, true);
-    } else {
-        const bool classed = style && style->rule;
-        if (classed) AppendClassName(blockClass_, *style);
-        AppendParaDecls(blockStyle_, para, classed ? style->fullPara : basePara_, lookTables_);
-    }
-    info.cls = blockClass_;
-    info.style = blockStyle_;
+    info.look = &blockLook_;
 }
 
-// Text whose look differs from its paragraph's goes in a styled span: its
-// character style's class, and what its own words change.
+// Text whose look differs from its paragraph's goes in a styled span.
 void Reader::SyncLook(FlowState& flow) {
     const CharLook& want = Top().chr;
     CloseSpans(flow);
     flow.shown = want;
-    // The same change again (text in a code font, paragraph after
-    // paragraph): its CSS is made once.
-    if (!(spanCached_ && want == spanWant_ && flow.paraChr == spanBase_)) {
-        spanCached_ = true;
-        spanWant_ = want;
-        spanBase_ = flow.paraChr;
-        SpanLook(want, flow.paraChr);
-    }
-    if (spanClass_.empty() && spanStyle_.empty()) return;
-    events_.enterStyled(events_.user, spanClass_, spanStyle_);
+    if (want == flow.paraChr) return;
+    SpanLook look;
+    look.text = want;
+    look.paragraph = flow.paraChr;
+    events_.enterStyled(events_.user, look);
     flow.styled = true;
-}
-
-// The class and declarations of text that looks like want in a paragraph
-// whose text looks like paraChr.
-void Reader::SpanLook(const CharLook& want, const CharLook& paraChr) {
-    spanClass_.clear();
-    spanStyle_.clear();
-    CharLook base = paraChr;
-    const LookStyle* style = want.charStyle >= 0 ? FindStyle(sheet_, true, want.charStyle) : nullptr;
-    if (style && style->rule) {
-        AppendClassName(spanClass_, *style);
-        OverlayChar(base, style->fullChr, style->fullSet);
-    }
-    if (!options_.inlineLook) {
-        // Another font by its class.
-        const std::int32_t font = want.font == -1 ? defaultFont_ : want.font;
-        const std::int32_t shown = base.font == -1 ? defaultFont_ : base.font;
-        const FontFace* face = font != shown ? FindFace(lookTables_, font) : nullptr;
-        if (face && !face->family.empty()) {
-            if (!spanClass_.empty()) spanClass_ += ' ';
-            AppendFontClassName(spanClass_, font);
-            base.font = font;
-        }
-    }
-    AppendCharDecls(spanStyle_, want, base, lookTables_, false);
 }
 
 // Closes the open spans, a styled one too.
@@ -2023,9 +1972,9 @@ void Reader::CellLooks(const HeldRow& row) {
     const std::size_t n = std::min(row.cells.size(), row.def.looks.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (row.cells[i] >= hold_.cells.size()) continue;
-        std::string& style = hold_.cells[row.cells[i]].style;
-        style.clear();
-        AppendCellDecls(style, row.def.looks[i], lookTables_);
+        HeldCell& cell = hold_.cells[row.cells[i]];
+        cell.hasLook = true;
+        cell.look = row.def.looks[i];
     }
 }
 

@@ -224,7 +224,6 @@ private:
     void ApplyStyle(bool character, std::int32_t number);
     void ParagraphLook(FlowState& flow, BlockInfo& info, bool item);
     void SyncLook(FlowState& flow);
-    void SpanLook(const CharLook& want, const CharLook& paraChr);
     void CloseSpans(FlowState& flow);
     void CellLooks(const HeldRow& row);
     void StartField();
@@ -362,13 +361,8 @@ private:
     bool pageBreak_ = false; // \page: the next paragraph starts a page
     CharLook baseChr_;       // the body's look
     ParaLook basePara_;
-    std::string css_; // the style element's rules
-    std::string blockClass_, blockStyle_, spanClass_, spanStyle_;
-    // What the class and style strings above were made for.
-    bool blockCached_ = false, spanCached_ = false;
-    ParaLook blockPara_;
-    std::int32_t blockStyleNumber_ = 0;
-    CharLook blockChr_, spanWant_, spanBase_;
+    DocumentLook docLook_;
+    BlockLook blockLook_; // the look of the paragraph last opened
 };
 
 } // namespace qrvl::html5

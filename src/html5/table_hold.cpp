@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "html5/css.h"
-
 namespace qrvl::html5 {
 namespace {
 
@@ -17,6 +15,13 @@ void Store(TableHold& h, std::string_view text, std::uint32_t& start, std::uint3
 
 std::string_view Stored(const TableHold& h, std::uint32_t start, std::uint32_t size) {
     return std::string_view(h.arena).substr(start, size);
+}
+
+// Keeps a look (once for a run of the same) and gives 1 + its index.
+template <typename Look>
+std::uint32_t Keep(std::vector<Look>& looks, const Look& look) {
+    if (looks.empty() || !(looks.back() == look)) looks.push_back(look);
+    return static_cast<std::uint32_t>(looks.size());
 }
 
 HeldEvent& Add(TableHold& h, HeldEvent::Type type) {
@@ -42,13 +47,11 @@ void RecEnterBlock(void* user, BlockKind kind, const BlockInfo& info) {
     e.kind = static_cast<std::uint8_t>(kind);
     e.info = info;
     e.info.id = {};
-    e.info.cls = {};
-    e.info.style = {};
+    e.info.look = nullptr;
+    e.info.cell = nullptr;
     e.info.columns = {};
     Store(h, info.id, e.s1, e.n1);
-    Store(h, info.cls, e.s2, e.n2);
-    std::uint32_t styleStart = 0;
-    Store(h, info.style, styleStart, e.n3);
+    if (info.look) e.look = Keep(h.blockLooks, *info.look);
     if (kind == BlockKind::Cell) h.openCells.push_back(info.cellIndex);
     if (!info.id.empty()) MarkText(h);
     Done(h);
@@ -77,11 +80,9 @@ void RecLeaveSpan(void* user, SpanKind kind) {
     Done(h);
 }
 
-void RecEnterStyled(void* user, std::string_view cls, std::string_view style) {
+void RecEnterStyled(void* user, const SpanLook& look) {
     TableHold& h = Self(user);
-    HeldEvent& e = Add(h, HeldEvent::EnterStyled);
-    Store(h, cls, e.s1, e.n1);
-    Store(h, style, e.s2, e.n2);
+    Add(h, HeldEvent::EnterStyled).look = Keep(h.spanLooks, look);
     Done(h);
 }
 
@@ -196,7 +197,8 @@ Events TableHoldEvents(TableHold& hold) {
 }
 
 std::size_t HeldSize(const TableHold& hold) {
-    return hold.events.size() * sizeof(HeldEvent) + hold.arena.size() + hold.cells.size() * sizeof(HeldCell);
+    return hold.events.size() * sizeof(HeldEvent) + hold.arena.size() + hold.cells.size() * sizeof(HeldCell) +
+           hold.blockLooks.size() * sizeof(BlockLook) + hold.spanLooks.size() * sizeof(SpanLook);
 }
 
 void LayoutTable(TableHold& hold, const HeldTable& table) {
@@ -214,13 +216,12 @@ void LayoutTable(TableHold& hold, const HeldTable& table) {
     for (const HeldRow& row : table.rows) described = described && row.def.right.size() == row.cells.size();
     if (hold.look && described && table.id < hold.headerRows.size()) {
         if (hold.columns.size() < hold.headerRows.size()) hold.columns.resize(hold.headerRows.size());
-        std::string& columns = hold.columns[table.id];
+        std::vector<std::int32_t>& columns = hold.columns[table.id];
         columns.clear();
-        for (std::size_t i = 1; i < grid.size(); ++i) {
-            if (!columns.empty()) columns += ' ';
-            // A width past any page's is one page's width.
-            AppendPoints(columns, std::min<std::int64_t>(std::int64_t{grid[i]} - grid[i - 1], 80000));
-        }
+        // A width past any page's is one page's width.
+        for (std::size_t i = 1; i < grid.size(); ++i)
+            columns.push_back(
+                static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{grid[i]} - grid[i - 1], MaxColumnWidth)));
     }
 
     std::uint32_t headerRows = 0;
@@ -283,8 +284,7 @@ void ReplayHeld(TableHold& h) {
             const auto kind = static_cast<BlockKind>(e.kind);
             BlockInfo info = e.info;
             info.id = Stored(h, e.s1, e.n1);
-            info.cls = Stored(h, e.s2, e.n2);
-            info.style = Stored(h, e.s2 + e.n2, e.n3);
+            if (e.look != 0) info.look = &h.blockLooks[e.look - 1];
             if (kind == BlockKind::Table) {
                 if (info.cellIndex < h.columns.size()) info.columns = h.columns[info.cellIndex];
                 t.enterBlock(t.user, kind, info);
@@ -318,7 +318,7 @@ void ReplayHeld(TableHold& h) {
                 if (cell.joined) break;
                 info.colspan = cell.colspan;
                 info.rowspan = cell.rowspan;
-                if (!cell.style.empty()) info.style = cell.style;
+                if (cell.hasLook) info.cell = &cell.look;
             }
             t.enterBlock(t.user, kind, info);
             break;
@@ -358,7 +358,7 @@ void ReplayHeld(TableHold& h) {
             break;
         }
         case HeldEvent::LineBreak: t.lineBreak(t.user); break;
-        case HeldEvent::EnterStyled: t.enterStyled(t.user, Stored(h, e.s1, e.n1), Stored(h, e.s2, e.n2)); break;
+        case HeldEvent::EnterStyled: t.enterStyled(t.user, h.spanLooks[e.look - 1]); break;
         case HeldEvent::LeaveStyled: t.leaveStyled(t.user); break;
         case HeldEvent::EnterLink: {
             LinkInfo link;
@@ -400,6 +400,8 @@ void ReplayHeld(TableHold& h) {
     }
     h.events.clear();
     h.arena.clear();
+    h.blockLooks.clear();
+    h.spanLooks.clear();
 }
 
 void ResetHold(TableHold& hold) {

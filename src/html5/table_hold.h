@@ -16,6 +16,9 @@ namespace qrvl::html5 {
 // Bytes of held events past which a table is written out as it stands.
 inline constexpr std::size_t MaxHeldTableSize = 16u * 1024 * 1024;
 
+// A column wider than this (in twips) is given as this: one page's width.
+inline constexpr std::int32_t MaxColumnWidth = 80000;
+
 // \clmgf, \clmrg, \clvmgf, \clvmrg on a cell of a row definition.
 enum CellMerge : std::uint8_t {
     MergeFirst = 1,
@@ -41,7 +44,8 @@ struct HeldCell {
     bool joinNext = false; // the next cell of its row continues it (horizontal merge)
     bool joined = false;   // it continues the cell before it
     bool hasText = false;
-    std::string style; // its look's CSS declarations
+    bool hasLook = false; // its row's definition gives it a look
+    CellLook look;
 };
 
 struct HeldRow {
@@ -80,9 +84,9 @@ struct HeldEvent {
     Type type = Text;
     std::uint8_t kind = 0; // BlockKind or SpanKind
     bool endnote = false;
-    BlockInfo info;                               // info.id is rebuilt from the arena
+    BlockInfo info;                               // info.id and the look are rebuilt on replay
     std::uint32_t s1 = 0, n1 = 0, s2 = 0, n2 = 0; // strings in the arena
-    std::uint32_t n3 = 0;                         // a block's style, after its class (s2, n2)
+    std::uint32_t look = 0;                       // 1 + its index in blockLooks or spanLooks; 0: none
     std::uint64_t serial = 0;
     PictureInfo picture; // EnterPicture: picture.alt is rebuilt from the arena
 };
@@ -92,11 +96,13 @@ struct TableHold {
     std::vector<HeldEvent> events;
     std::string arena;
     std::vector<HeldCell> cells;
-    std::vector<std::uint32_t> headerRows; // per table id
-    std::vector<std::string> columns;      // per table id: its columns' widths (BlockInfo::columns)
-    bool look = false;                     // the layout gives column widths
-    std::vector<std::uint32_t> openCells;  // cells open while recording
-    bool streaming = false;                // past the size limit: events go on at once
+    std::vector<std::uint32_t> headerRows;          // per table id
+    std::vector<std::vector<std::int32_t>> columns; // per table id: its columns' widths (BlockInfo::columns)
+    std::vector<BlockLook> blockLooks;              // the looks of held paragraphs, each once in a run
+    std::vector<SpanLook> spanLooks;                // the same for styled spans
+    bool look = false;                              // the layout gives column widths
+    std::vector<std::uint32_t> openCells;           // cells open while recording
+    bool streaming = false;                         // past the size limit: events go on at once
     // Replay state, kept across replays while streaming.
     struct Open {
         std::uint32_t table = 0;

@@ -181,7 +181,7 @@ Events TextWriterEvents(TextWriter& writer) {
     e.noteRef = NoteRef;
     e.noteBackRef = NoteBackRef;
     e.noteEnd = NoteEnd;
-    e.enterStyled = [](void*, std::string_view, std::string_view) {}; // the text has no look
+    e.enterStyled = [](void*, const SpanLook&) {}; // the text has no look
     e.leaveStyled = [](void*) {};
     return e;
 }
