@@ -60,6 +60,9 @@ class BuildPy(build_py):
         name = "qrvl.dll" if kind == "pe" else "libqrvl.so"
         target = os.path.join(self.build_lib, "qrvl", name)
         shutil.copyfile(library, target)
+        if kind == "elf" and shutil.which("objcopy"):
+            # A build with debug information (CI's) is packed without it.
+            subprocess.run(["objcopy", "--strip-debug", target], check=True)
         self.distribution.qrvl_library = target
 
 
