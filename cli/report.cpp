@@ -31,11 +31,21 @@ void AppendEscape(std::string& out, unsigned value) {
     out += hex;
 }
 
-std::string Field(const char* name, const std::string& json) { return std::string("\"") + name + "\":" + json; }
+// Appends "name":json to out, after a comma unless it opens the object.
+// Texts are built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// about a literal + std::string temporary.
+void AddField(std::string& out, const char* name, const std::string& json) {
+    if (out.back() != '{') out.append(",");
+    out.append("\"").append(name).append("\":").append(json);
+}
 
 std::string Fault(int code, const std::string& text, unsigned long long offset) {
-    return "{" + Field("code", std::to_string(code)) + "," + Field("name", JsonString(qrvl_status_name(code))) + "," +
-           Field("text", JsonString(text)) + "," + Field("offset", std::to_string(offset)) + "}";
+    std::string out = "{";
+    AddField(out, "code", std::to_string(code));
+    AddField(out, "name", JsonString(qrvl_status_name(code)));
+    AddField(out, "text", JsonString(text));
+    AddField(out, "offset", std::to_string(offset));
+    return out.append("}");
 }
 
 } // namespace
@@ -67,13 +77,17 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string ReportLine(const PlannedFile& file, const FileResult& result) {
-    const std::string head =
-        "{" + Field("path", JsonString(file.input)) + "," + Field("output", JsonString(file.output)) + ",";
+    std::string out = "{";
+    AddField(out, "path", JsonString(file.input));
+    AddField(out, "output", JsonString(file.output));
     if (result.signal != 0) {
         // The conversion process died: its exit status, no fault known.
-        return head + Field("status", std::to_string(ExitCrashed)) + "," + Field("name", "\"Crashed\"") + "," +
-               Field("repairs", "0") + "," + Field("first_fault", "null") + "," +
-               Field("signal", std::to_string(result.signal)) + "}\n";
+        AddField(out, "status", std::to_string(ExitCrashed));
+        AddField(out, "name", "\"Crashed\"");
+        AddField(out, "repairs", "0");
+        AddField(out, "first_fault", "null");
+        AddField(out, "signal", std::to_string(result.signal));
+        return out.append("}\n");
     }
     std::string fault = "null";
     if (result.status != QRVL_OK) {
@@ -83,9 +97,11 @@ std::string ReportLine(const PlannedFile& file, const FileResult& result) {
     } else if (result.repairs != 0 && result.firstFault != 0) {
         fault = Fault(result.firstFault, StatusSentence(result.firstFault, result, true), result.firstFaultOffset);
     }
-    return head + Field("status", std::to_string(result.status)) + "," +
-           Field("name", JsonString(qrvl_status_name(result.status))) + "," +
-           Field("repairs", std::to_string(result.repairs)) + "," + Field("first_fault", fault) + "}\n";
+    AddField(out, "status", std::to_string(result.status));
+    AddField(out, "name", JsonString(qrvl_status_name(result.status)));
+    AddField(out, "repairs", std::to_string(result.repairs));
+    AddField(out, "first_fault", fault);
+    return out.append("}\n");
 }
 
 } // namespace qrvl::cli
