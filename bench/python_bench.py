@@ -146,7 +146,8 @@ def small_rows(build: str, label: str, rtf: bytes, seconds: float, runs: int):
         for to in ("html", "text"):
             c = api_loop(build, rtf, seconds, to)
             yield f"| {label} | C API in a loop, {to} | | {c:,.0f} | 1.00 |"
-            fresh = per_process([tool, "convert", "--to", to, one, os.path.join(folder, "one.out")], runs)
+            page = os.path.join(folder, "one.html" if to == "html" else "one.txt")
+            fresh = per_process([tool, "convert", "--to", to, one, page], runs)
             steady = tool_batch(tool, folder, batch, to)
             yield f"| {label} | qrvl tool, {to} | {fresh:.1f} | {steady:,.0f} | {steady / c:.2f} |"
             fresh = per_process([sys.executable, "-c", _PYTHON_ONE, one, to], runs)
@@ -188,7 +189,12 @@ def main() -> int:
     parser.add_argument("--seconds", type=float, default=2.0)
     parser.add_argument("--runs", type=int, default=20)
     args = parser.parse_args()
-    small = {"1 KB": document(args.build, "mix", 1000), "10 KB": document(args.build, "mix", 10000)}
+    # The mix document has a 4.6 KB head (tables of fonts, colours, lists):
+    # the 1 KB one is formatted text alone.
+    small = {
+        "1 KB, formatting": document(args.build, "formatting", 1000),
+        "10 KB, mix": document(args.build, "mix", 10000),
+    }
 
     print(f"qrvl {qrvl.__version__}, Python {sys.version.split()[0]}, {os.cpu_count()} processors, load "
           f"{os.getloadavg()[0]:.1f}")
