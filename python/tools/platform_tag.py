@@ -1,8 +1,9 @@
 """The wheel platform tag a built libqrvl deserves, read from the file.
 
 ELF: manylinux_X_Y_ARCH, where X.Y is the highest GLIBC_ symbol version the
-library needs (readelf -V); a library that still needs libstdc++ (GLIBCXX_)
-is refused, as the wheel carries no C++ runtime. PE: win_amd64 or win32.
+library needs (readelf -V); a library that still needs libstdc++ (GLIBCXX_,
+CXXABI_) is refused, as the wheel carries no C++ runtime. libgcc_s (GCC_)
+is on every glibc system. PE: win_amd64 or win32.
 
     python3 platform_tag.py LIBRARY      prints the tag
 """
@@ -40,7 +41,7 @@ def _key(version):
 def glibc_needed(path):
     """(major, minor) of the highest GLIBC_ version the library needs."""
     versions = needed_versions(path)
-    runtime = sorted(v for v in versions if not v.startswith("GLIBC_"))
+    runtime = sorted(v for v in versions if v.startswith(("GLIBCXX_", "CXXABI_")))
     if runtime:
         raise SystemExit(
             f"platform_tag: {path} needs the C++ runtime ({', '.join(runtime)}): "

@@ -34,7 +34,7 @@ wheels=("$work"/dist/*.whl)
 wheel=${wheels[0]}
 
 # Its tag: manylinux_X_Y for the highest GLIBC_ version the library needs,
-# and no C++ runtime left to need.
+# and no C++ runtime left to need (libgcc_s stays: every glibc system has it).
 needs=$(readelf -V --wide "$lib" | sed -n 's/.*Name: \(GLIBC[A-Z]*_[0-9.]*\).*/\1/p' | sort -u)
 if grep -q '^GLIBCXX_' <<<"$needs"; then fail "libqrvl still needs libstdc++: $(grep '^GLIBCXX_' <<<"$needs" | tr '\n' ' ')"; fi
 glibc=$(grep '^GLIBC_' <<<"$needs" | sed 's/^GLIBC_//' | sort -t. -k1,1n -k2,2n | tail -n 1)
@@ -45,6 +45,10 @@ case $(basename "$wheel") in
   *) fail "$(basename "$wheel") is not tagged $tag (the library needs GLIBC_$glibc)" ;;
 esac
 readelf -d "$lib" | grep -q 'NEEDED.*libstdc++' && fail "libqrvl needs libstdc++.so"
+# Only the libraries every manylinux system has.
+others=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+  grep -vxE 'libc\.so\.6|libm\.so\.6|libgcc_s\.so\.1|libpthread\.so\.0|libdl\.so\.2|ld-linux.*\.so\.[0-9]' || true)
+[ -z "$others" ] || fail "libqrvl needs libraries a manylinux system may lack: $(tr '\n' ' ' <<<"$others")"
 unzip -q "$wheel" -d "$work/unpacked"
 for f in qrvl/__init__.py qrvl/py.typed qrvl/libqrvl.so; do
   [ -f "$work/unpacked/$f" ] || fail "the wheel lacks $f"
