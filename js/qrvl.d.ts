@@ -47,11 +47,31 @@ export interface Fault {
   offset: number;
 }
 
+/** What the library found the input to be. */
+export type InputKind =
+  | 'unknown'
+  | 'rtf'
+  | 'compressed-rtf'
+  | 'empty'
+  | 'text'
+  | 'word'
+  | 'office'
+  | 'zip'
+  | 'pdf'
+  | 'png'
+  | 'jpeg'
+  | 'gif'
+  | 'compound-file'
+  | 'tnef'
+  | 'binary';
+
 export interface ConvertResult {
   /** The number of faults repaired. */
   repairs: number;
   /** The first of them, or null. */
   firstFault: Fault | null;
+  /** What the input was: RTF, a compressed mail body, ... */
+  inputKind: InputKind;
 }
 
 export interface DetailedResult extends ConvertResult {
@@ -60,13 +80,15 @@ export interface DetailedResult extends ConvertResult {
 
 /** A conversion that failed. */
 export class QrvlError extends Error {
-  constructor(status: number, name: string, message: string, offset?: number | null);
+  constructor(status: number, name: string, message: string, offset?: number | null, inputKind?: InputKind);
   /** The library's status code (10 for NotRtf, ...). */
   status: number;
   /** The status's name: "NotRtf", "CompoundFile", "UnmatchedBrace", ... */
   name: string;
   /** The byte of the fault in the input, or null when the status is not a fault of the input. */
   offset: number | null;
+  /** What the input was found to be ("word" for a .docx given as RTF, ...). */
+  inputKind: InputKind;
 }
 
 /** Loads the WebAssembly module (the package's own, or the bytes, Response,
@@ -85,3 +107,11 @@ export function convertChunks(
   onChunk: (chunk: Uint8Array) => void,
 ): ConvertResult;
 export function convertToReadableStream(input: RtfInput, options?: ConvertOptions): ReadableStream<Uint8Array>;
+
+export interface DecompressOptions {
+  /** The first fault of the compressed form throws instead of being repaired. */
+  strict?: boolean;
+}
+
+/** The RTF a mail store's compressed body ("LZFu" or "MELA") holds. */
+export function decompress(input: Uint8Array | ArrayBuffer | ArrayBufferView, options?: DecompressOptions): Uint8Array;

@@ -15,7 +15,7 @@ export async function convertFile(path, options) {
 
 /** Converts the file at inPath into the file at outPath, written under a
  * temporary name beside it and renamed into place, so a failure leaves no
- * file and keeps an earlier one. Resolves to { repairs, firstFault }. */
+ * file and keeps an earlier one. Resolves to { repairs, firstFault, inputKind }. */
 export async function convertFileToFile(inPath, outPath, options) {
   await init();
   const chunks = [];

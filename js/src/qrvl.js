@@ -5,8 +5,13 @@ import createQrvlModule from '../dist/qrvl_wasm.mjs';
 const FORMATS = { html: 0, text: 1, markdown: 2 };
 const FLAG = { fragment: 0x1, strict: 0x2, keepHeaders: 0x4, noStyle: 0x8, rawHtml: 0x10, remoteImages: 0x20 };
 // Statuses that are the input's own faults (the others have no offset).
-const FAULTS = new Set([1, 3, 4, 7, 11, 12, 13, 14, 15, 16, 17, 18]);
+const FAULTS = new Set([1, 3, 4, 7, 11, 12, 13, 14, 15, 16, 17, 18, 30]);
 const STATUS_OK = 0;
+// qrvl_result.input_kind, by its code.
+const INPUT_KINDS = [
+  'unknown', 'rtf', 'compressed-rtf', 'empty', 'text', 'word', 'office', 'zip', 'pdf', 'png', 'jpeg', 'gif',
+  'compound-file', 'tnef', 'binary',
+];
 
 let module = null;
 let loading = null;
@@ -14,13 +19,15 @@ let loading = null;
 let current = null;
 
 /** A conversion that failed: status (a number), name ("NotRtf", ...),
- * message, and offset (the byte of the first fault, or null). */
+ * message, offset (the byte of the first fault, or null) and inputKind
+ * (what the input was found to be: "rtf", "word", "pdf", ...). */
 export class QrvlError extends Error {
-  constructor(status, name, message, offset = null) {
+  constructor(status, name, message, offset = null, inputKind = 'unknown') {
     super(offset === null ? `${name}: ${message}` : `${name}: ${message} (at byte ${offset})`);
     this.status = status;
     this.name = name;
     this.offset = offset;
+    this.inputKind = inputKind;
   }
 }
 
@@ -152,15 +159,13 @@ function pictureHandler(m, images, failed) {
   return { picture, release };
 }
 
-/** Converts, handing the output to onChunk in pieces (each a Uint8Array
- * of its own); returns the repaired faults as convertDetailed does. */
-export function convertChunks(input, options, onChunk) {
-  const m = ready();
-  const settings = optionsOf(options);
-  const bytes = rtfBytes(input);
+// Runs one library call (call(at, size) on the input's bytes copied into
+// the module) with its output handed to onChunk and pictures to images;
+// returns the result as convertDetailed does, or throws.
+function run(m, bytes, images, onChunk, call) {
   if (current !== null) throw new Error('qrvl: a conversion is already running (called from a callback?)');
   const failed = { error: undefined };
-  const pictures = settings.images ? pictureHandler(m, settings.images, failed) : null;
+  const pictures = images ? pictureHandler(m, images, failed) : null;
   const at = m._malloc(Math.max(bytes.length, 1));
   if (at === 0) throw new QrvlError(2, statusName(m, 2), 'out of memory');
   let status;
@@ -178,7 +183,7 @@ export function convertChunks(input, options, onChunk) {
       },
       picture: pictures ? pictures.picture : () => 0,
     };
-    status = m._qrvl_js_convert(at, bytes.length, 0, settings.format, settings.flags, pictures ? 1 : 0);
+    status = call(at, bytes.length, pictures !== null);
   } finally {
     current = null;
     m._free(at);
@@ -195,12 +200,23 @@ export function convertChunks(input, options, onChunk) {
           message: m.UTF8ToString(m._qrvl_js_first_fault_message()),
           offset: m._qrvl_js_first_fault_offset(),
         };
+  const inputKind = INPUT_KINDS[m._qrvl_js_input_kind()] ?? 'unknown';
   if (status !== STATUS_OK) {
     const offset = FAULTS.has(status) && firstFault ? firstFault.offset : null;
     const text = firstFault && firstFault.status === status ? firstFault.message : m.UTF8ToString(m._qrvl_js_status_text(status));
-    throw new QrvlError(status, statusName(m, status), text, offset);
+    throw new QrvlError(status, statusName(m, status), text, offset, inputKind);
   }
-  return { repairs: m._qrvl_js_repairs(), firstFault };
+  return { repairs: m._qrvl_js_repairs(), firstFault, inputKind };
+}
+
+/** Converts, handing the output to onChunk in pieces (each a Uint8Array
+ * of its own); returns the repaired faults as convertDetailed does. */
+export function convertChunks(input, options, onChunk) {
+  const m = ready();
+  const settings = optionsOf(options);
+  return run(m, rtfBytes(input), settings.images, onChunk, (at, size, withPictures) =>
+    m._qrvl_js_convert(at, size, 0, settings.format, settings.flags, withPictures ? 1 : 0),
+  );
 }
 
 /** Converts and returns the output with the repaired faults: { output,
@@ -237,4 +253,30 @@ export function convertToReadableStream(input, options) {
       else controller.close();
     },
   });
+}
+
+/** The RTF that a mail store's compressed body ("LZFu" or "MELA", as an
+ * Outlook message's PR_RTF_COMPRESSED holds it) decompresses to, as bytes.
+ * Faults of the compressed form are repaired, keeping what can be kept;
+ * with { strict: true } the first one throws a QrvlError with its offset
+ * instead. Bytes that are not such a body throw (CompressedHeader). */
+export function decompress(input, options = {}) {
+  const m = ready();
+  if (options === null || typeof options !== 'object') throw new TypeError('qrvl: options must be an object');
+  if (typeof input === 'string') throw new TypeError('qrvl: a compressed body is bytes: a Uint8Array or an ArrayBuffer');
+  const chunks = [];
+  const result = run(m, rtfBytes(input), undefined, (chunk) => chunks.push(chunk), (at, size) =>
+    m._qrvl_js_decompress(at, size),
+  );
+  if (options.strict && result.firstFault !== null) {
+    const f = result.firstFault;
+    throw new QrvlError(f.status, f.name, f.message, f.offset, result.inputKind);
+  }
+  const rtf = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+  let n = 0;
+  for (const c of chunks) {
+    rtf.set(c, n);
+    n += c.length;
+  }
+  return rtf;
 }

@@ -167,7 +167,7 @@ test('convertChunks and convertToReadableStream hand over the same bytes as conv
   const expected = new TextEncoder().encode(qrvl.convert(DOC));
   const pieces = [];
   const result = qrvl.convertChunks(DOC, {}, (chunk) => pieces.push(chunk));
-  assert.deepEqual(result, { repairs: 0, firstFault: null });
+  assert.deepEqual(result, { repairs: 0, firstFault: null, inputKind: 'rtf' });
   assert.deepEqual(Buffer.concat(pieces), Buffer.from(expected));
   const streamed = Buffer.from(await new Response(qrvl.convertToReadableStream(DOC)).arrayBuffer());
   assert.deepEqual(streamed, Buffer.from(expected));
@@ -182,7 +182,7 @@ test('node helpers: a file in, a file out, a stream out', async () => {
     const detailed = await convertFile(input, { to: 'text' });
     assert.equal(detailed.output, qrvl.convert(DOC, { to: 'text' }));
     const output = join(dir, 'out.html');
-    assert.deepEqual(await convertFileToFile(input, output), { repairs: 0, firstFault: null });
+    assert.deepEqual(await convertFileToFile(input, output), { repairs: 0, firstFault: null, inputKind: 'rtf' });
     assert.equal(await readFile(output, 'utf8'), qrvl.convert(DOC));
     // A failure leaves the earlier output as it was.
     await writeFile(join(dir, 'bad.rtf'), '%PDF-1.4');

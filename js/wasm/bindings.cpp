@@ -45,6 +45,14 @@ EMSCRIPTEN_KEEPALIVE int qrvl_js_convert(const void* rtf, std::size_t size, int 
     return qrvl_convert_memory(rtf, size, Write, nullptr, &options, &last);
 }
 
+// Decompresses a compressed mail body, handing its RTF to the JavaScript
+// write callback.
+EMSCRIPTEN_KEEPALIVE int qrvl_js_decompress(const void* data, std::size_t size) {
+    last = QRVL_RESULT_INIT;
+    return qrvl_decompress(data, size, Write, nullptr, &last);
+}
+
+EMSCRIPTEN_KEEPALIVE int qrvl_js_input_kind() { return last.input_kind; }
 EMSCRIPTEN_KEEPALIVE double qrvl_js_repairs() { return static_cast<double>(last.repairs); }
 EMSCRIPTEN_KEEPALIVE int qrvl_js_first_fault() { return last.first_fault; }
 EMSCRIPTEN_KEEPALIVE double qrvl_js_first_fault_offset() { return static_cast<double>(last.first_fault_offset); }

@@ -1,7 +1,7 @@
 // A consumer of the package's declarations, checked by tsc (npm run types):
 // the calls, options and results as a TypeScript program uses them.
-import { QrvlError, convert, convertChunks, convertDetailed, convertToReadableStream, init, version } from 'qrvl';
-import type { ConvertOptions, Fault, Picture } from 'qrvl';
+import { QrvlError, convert, convertChunks, convertDetailed, convertToReadableStream, decompress, init, version } from 'qrvl';
+import type { ConvertOptions, Fault, InputKind, Picture } from 'qrvl';
 import { convertFile, convertFileToFile, convertToStream } from 'qrvl/node';
 
 export async function main(rtf: string, bytes: Uint8Array): Promise<number> {
@@ -20,6 +20,8 @@ export async function main(rtf: string, bytes: Uint8Array): Promise<number> {
   const page: string = convert(rtf, options);
   const detailed = convertDetailed(new ArrayBuffer(8), { to: 'markdown' });
   const fault: Fault | null = detailed.firstFault;
+  const kind: InputKind = detailed.inputKind;
+  const rtfOfBody: Uint8Array = decompress(bytes, { strict: true });
   const pieces: Uint8Array[] = [];
   const { repairs } = convertChunks(bytes, undefined, (chunk) => pieces.push(chunk));
   const stream: ReadableStream<Uint8Array> = convertToReadableStream(rtf);
@@ -31,8 +33,8 @@ export async function main(rtf: string, bytes: Uint8Array): Promise<number> {
   } catch (error) {
     if (error instanceof QrvlError) {
       const where: number | null = error.offset;
-      return error.status + (where ?? 0) + error.name.length;
+      return error.status + (where ?? 0) + error.name.length + error.inputKind.length;
     }
   }
-  return page.length + repairs + (fault?.offset ?? 0) + file.output.length + version().length + (stream.locked ? 1 : 0);
+  return page.length + repairs + (fault?.offset ?? 0) + kind.length + rtfOfBody.length + file.output.length + version().length + (stream.locked ? 1 : 0);
 }
