@@ -5,8 +5,7 @@ from __future__ import annotations
 import ctypes
 import io
 import os
-from dataclasses import dataclass
-from typing import IO, Any, BinaryIO, Callable, List, Optional, Tuple, Union
+from typing import IO, Any, BinaryIO, Callable, List, NamedTuple, Optional, Tuple, Union
 
 from . import _native
 from .errors import Error, InputFileNotFoundError, InputKind, input_kind, raise_for
@@ -18,8 +17,9 @@ Images = Union[None, str, "os.PathLike[str]", ImageHandler]
 _FORMATS = {"html": _native.FORMAT_HTML, "text": _native.FORMAT_TEXT}
 
 
-@dataclass(frozen=True)
-class Fault:
+# Named tuples: immutable records, and quicker to import than dataclasses
+# (a fresh process per document pays for every import).
+class Fault(NamedTuple):
     """The first fault of a conversion: found in the input and repaired."""
 
     code: int
@@ -28,8 +28,7 @@ class Fault:
     offset: int
 
 
-@dataclass(frozen=True)
-class Result:
+class Result(NamedTuple):
     """What `convert_detailed` and the file and stream calls return.
 
     output: the page or text (``None`` when it went to a file or stream).
