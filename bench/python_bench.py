@@ -120,13 +120,12 @@ def per_process(command, runs: int) -> float:
 
 
 def tool_batch(tool: str, folder: str, count: int, to: str) -> float:
-    """Documents a second the tool converts in one process over count files."""
-    out = os.path.join(folder, "out")
+    """Documents a second the tool converts in one process over count files,
+    into a folder of its own (replacing pages already there costs more)."""
     files = [os.path.join(folder, f"d{i}.rtf") for i in range(count)]
-    command = [tool, "convert", "-q", "--to", to, "-o", out, *files]
-    subprocess.run(command, check=True)
+    subprocess.run([tool, "convert", "-q", "--to", to, "-o", os.path.join(folder, f"warm-{to}"), *files], check=True)
     start = time.perf_counter()
-    subprocess.run(command, check=True)
+    subprocess.run([tool, "convert", "-q", "--to", to, "-o", os.path.join(folder, f"out-{to}"), *files], check=True)
     return count / (time.perf_counter() - start)
 
 
