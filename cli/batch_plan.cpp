@@ -68,6 +68,9 @@ std::string WrongExtension(const std::string& output, int format) {
     if (format == QRVL_FORMAT_TEXT)
         return text.append(
             "' is no name for text: with --to text the output ends in .txt, or is - for standard output");
+    if (format == QRVL_FORMAT_MARKDOWN)
+        return text.append(
+            "' is no name for Markdown: with --to markdown the output ends in .md, or is - for standard output");
     return text.append(
         "' is no name for a page: the output ends in .html or .htm, or is - for standard output "
         "(--to text writes .txt)");
@@ -113,7 +116,9 @@ std::string DefaultOutput(const std::string& input, const char* extension) {
 bool HasPageExtension(const std::string& name) { return EndsWithNoCase(name, ".html") || EndsWithNoCase(name, ".htm"); }
 
 bool HasOutputExtension(const std::string& name, int format) {
-    return format == QRVL_FORMAT_TEXT ? EndsWithNoCase(name, ".txt") : HasPageExtension(name);
+    if (format == QRVL_FORMAT_TEXT) return EndsWithNoCase(name, ".txt");
+    if (format == QRVL_FORMAT_MARKDOWN) return EndsWithNoCase(name, ".md");
+    return HasPageExtension(name);
 }
 
 namespace {

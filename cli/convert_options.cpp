@@ -18,14 +18,16 @@ enum ConvertOptionId : int {
     RawHtml,
     RemoteImages,
     Images,
-    Report
+    Report,
+    FrontMatter
 };
 
 // Indexed by the choice's number: QRVL_PROFILE_HTML5 0, QRVL_PROFILE_LEGACY 1;
-// QRVL_FORMAT_HTML 0, QRVL_FORMAT_TEXT 1.
+// QRVL_FORMAT_HTML 0, QRVL_FORMAT_TEXT 1, QRVL_FORMAT_MARKDOWN 2.
 constexpr const char* Profiles[] = {"html5", "legacy", nullptr};
-constexpr const char* Formats[] = {"html", "text", nullptr};
-static_assert(QRVL_PROFILE_HTML5 == 0 && QRVL_PROFILE_LEGACY == 1 && QRVL_FORMAT_HTML == 0 && QRVL_FORMAT_TEXT == 1);
+constexpr const char* Formats[] = {"html", "text", "markdown", nullptr};
+static_assert(QRVL_PROFILE_HTML5 == 0 && QRVL_PROFILE_LEGACY == 1 && QRVL_FORMAT_HTML == 0 && QRVL_FORMAT_TEXT == 1 &&
+              QRVL_FORMAT_MARKDOWN == 2);
 
 // The flag each html5-only flag option sets, by option id.
 struct FlagRow {
@@ -40,6 +42,7 @@ constexpr FlagRow FlagRows[] = {
     {NoStyle, QRVL_FLAG_NO_STYLE, "--no-style"},
     {RawHtml, QRVL_FLAG_RAW_HTML, "--raw-html"},
     {RemoteImages, QRVL_FLAG_REMOTE_IMAGES, "--remote-images"},
+    {FrontMatter, QRVL_FLAG_FRONT_MATTER, "--front-matter"},
 };
 
 // Each option's paragraph in the manual page (roff).
@@ -64,7 +67,11 @@ constexpr const char* ToManual =
     "An HTML page (the default), or UTF\\-8 text with LF line ends: one line per\n"
     "paragraph, table cells separated by a tab and rows by a line end, list\n"
     "labels written as text, for search indexers. Text goes to\n"
-    ".IR NAME .txt.";
+    ".IR NAME .txt.\n"
+    "Or Markdown: CommonMark with the GitHub extensions (tables, strikethrough,\n"
+    "footnotes), every character of the text escaped where Markdown would read\n"
+    "it as syntax, in\n"
+    ".IR NAME .md.";
 constexpr const char* FragmentManual = "Write the body's content only, for embedding in a page of one's own.";
 constexpr const char* StrictManual =
     "Fail on the first fault of the input, with its status, instead of repairing\n"
@@ -89,6 +96,11 @@ constexpr const char* ImagesManual =
     "are not what the document says is written as\n"
     ".I .bin\n"
     "and the page shows a placeholder frame. Not with standard output.";
+constexpr const char* FrontMatterManual =
+    "With\n"
+    ".BR \"\\-\\-to markdown\" :\n"
+    "begin with the document's title, author, subject and keywords as YAML\n"
+    "front matter.";
 constexpr const char* RawHtmlManual =
     "For a mail body that wraps HTML: write the sender's HTML character for\n"
     "character (in UTF\\-8, with only its charset declaration rewritten), for\n"
@@ -141,12 +153,13 @@ constexpr OptionSpec Rows[] = {
     {.shortName = 'r', .longName = "recursive",     .id = Recursive,                                                                             .help = "an INPUT folder gives every .rtf file under it", .manual = RecursiveManual},
     {.shortName = 'j', .longName = "jobs",          .id = Jobs,         .value = OptionValue::Number, .valueName = "N",    .low = 1, .high = MaxJobs, .help = "convert N files at a time", .manual = JobsManual},
     {.shortName = 'q', .longName = "quiet",         .id = Quiet,                                                                                 .help = "no progress, summary or warnings: errors only", .manual = QuietManual},
-    {.longName = "to",                              .id = To,           .value = OptionValue::Choice, .valueName = "FORMAT", .choices = Formats,   .help = "html (the default) or text: UTF-8 text in NAME.txt", .manual = ToManual},
+    {.longName = "to",                              .id = To,           .value = OptionValue::Choice, .valueName = "FORMAT", .choices = Formats,   .help = "html (the default), text (NAME.txt) or markdown (NAME.md)", .manual = ToManual},
     {.longName = "fragment",                        .id = Fragment,                                                                              .help = "the body's content only, for embedding", .manual = FragmentManual},
     {.longName = "strict",                          .id = Strict,                                                                                .help = "fail on the first fault instead of repairing it", .manual = StrictManual},
     {.longName = "keep-headers",                    .id = KeepHeaders,                                                                           .help = "keep page headers and footers", .manual = KeepHeadersManual},
     {.longName = "no-style",                        .id = NoStyle,                                                                               .help = "the structure alone: no fonts, colours or spacing (no CSS)", .manual = NoStyleManual},
     {.longName = "images",                          .id = Images,       .value = OptionValue::Text,   .valueName = "DIR",  .needs = "a folder", .help = "pictures as files under DIR, linked from the pages", .manual = ImagesManual},
+    {.longName = "front-matter",                    .id = FrontMatter,                                                                           .help = "Markdown: the title, author and subject as YAML front matter", .manual = FrontMatterManual},
     {.longName = "raw-html",                        .id = RawHtml,                                                                               .help = "a mail body's HTML as its sender wrote it, unfiltered", .manual = RawHtmlManual},
     {.longName = "remote-images",                   .id = RemoteImages,                                                                          .help = "keep a mail body's images from the network", .manual = RemoteImagesManual},
     {.longName = "report",                          .id = Report,       .value = OptionValue::Text,   .valueName = "FILE", .needs = "a file",   .help = "one JSON line per input in FILE: its status and first fault", .manual = ReportManual},
@@ -187,6 +200,7 @@ std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions
     if (!error.empty() || options.help) return error;
     // Checked after the whole line: the options may come in any order.
     if (options.format == QRVL_FORMAT_TEXT && options.html5Only.empty()) options.html5Only = "--to text";
+    if (options.format == QRVL_FORMAT_MARKDOWN && options.html5Only.empty()) options.html5Only = "--to markdown";
     if (options.profile == QRVL_PROFILE_LEGACY && !options.html5Only.empty())
         return options.html5Only + " needs the html5 profile: --profile legacy writes qrvl0032's page only";
     return {};
@@ -200,6 +214,12 @@ qrvl_options LibraryOptions(const ConvertOptions& options) {
     return o;
 }
 
-const char* OutputExtension(int format) { return format == QRVL_FORMAT_TEXT ? ".txt" : ".html"; }
+const char* OutputExtension(int format) {
+    switch (format) {
+    case QRVL_FORMAT_TEXT: return ".txt";
+    case QRVL_FORMAT_MARKDOWN: return ".md";
+    default: return ".html";
+    }
+}
 
 } // namespace qrvl::cli

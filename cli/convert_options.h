@@ -37,7 +37,8 @@ std::string ParseConvertOptions(int argc, char** argv, int first, ConvertOptions
 // The library's options record for a conversion with these options.
 qrvl_options LibraryOptions(const ConvertOptions& options);
 
-// ".html", or ".txt" for --to text: the extension of default output names.
+// ".html", ".txt" for --to text, ".md" for --to markdown: the extension of
+// default output names.
 const char* OutputExtension(int format);
 
 } // namespace qrvl::cli

@@ -33,10 +33,10 @@ std::string StatusList(int indent, std::size_t width) {
 std::string ConvertHelp() {
     return "  qrvl convert INPUT [OUTPUT]\n"
            "      Convert one file; the default output is INPUT's name with .html\n"
-           "      (.txt with --to text). A second name is the output when it ends\n"
-           "      in .html or .htm (.txt with --to text), or is - for standard\n"
-           "      output, and is not an existing folder. INPUT - reads standard\n"
-           "      input and writes standard output; a file named - is ./-.\n"
+           "      (.txt with --to text, .md with --to markdown). A second name is\n"
+           "      the output when it ends in .html or .htm (.txt, .md), or is - for\n"
+           "      standard output, and is not an existing folder. INPUT - reads\n"
+           "      standard input and writes standard output; a file named - is ./-.\n"
            "  qrvl convert [options] INPUT...\n"
            "      Convert every INPUT, each to its name with .html, and go on past\n"
            "      a file that fails. A fault in the RTF is repaired and reported in\n"
@@ -80,7 +80,7 @@ std::string LinesExitStatus() {
 } // namespace
 
 std::string HelpText() {
-    return "qrvl converts RTF documents into HTML pages or text.\n"
+    return "qrvl converts RTF documents into HTML pages, text or Markdown.\n"
            "\n" +
            ConvertHelp() + OpenHelp() + LinesHelp() +
            "  qrvl --help      Show this text; qrvl COMMAND --help shows one command's.\n"

@@ -134,8 +134,9 @@ enum {
 
 /* qrvl_options.format */
 enum {
-    QRVL_FORMAT_HTML = 0, /* an HTML page (or, with QRVL_FLAG_FRAGMENT, the body's content) */
-    QRVL_FORMAT_TEXT = 1  /* UTF-8 text, LF line ends, one line per paragraph */
+    QRVL_FORMAT_HTML = 0,    /* an HTML page (or, with QRVL_FLAG_FRAGMENT, the body's content) */
+    QRVL_FORMAT_TEXT = 1,    /* UTF-8 text, LF line ends, one line per paragraph */
+    QRVL_FORMAT_MARKDOWN = 2 /* CommonMark with the GitHub extensions (tables, strikethrough, footnotes), UTF-8, LF */
 };
 
 /* qrvl_options.flags (html5 profile only) */
@@ -145,6 +146,7 @@ enum {
 #define QRVL_FLAG_NO_STYLE 0x8u       /* no look: the structure alone, without fonts, colours, spacing (no CSS) */
 #define QRVL_FLAG_RAW_HTML 0x10u      /* a mail body's HTML as its sender wrote it (UTF-8), unfiltered */
 #define QRVL_FLAG_REMOTE_IMAGES 0x20u /* keep a mail body's images from http(s) addresses */
+#define QRVL_FLAG_FRONT_MATTER 0x40u  /* Markdown: the title, author, subject and keywords as YAML front matter */
 
 /*
  * Options. Set size to sizeof(qrvl_options) as you compile it; fields may be
@@ -157,8 +159,8 @@ enum {
  * QRVL_INVALID_ARGUMENT.
  */
 /*
- * A picture of the document, handed to qrvl_options.picture (html5 profile,
- * HTML only). Everything it points to is valid only during the call. size
+ * A picture of the document, handed to qrvl_options.picture (html5 profile:
+ * HTML and Markdown). Everything it points to is valid only during the call. size
  * is sizeof(qrvl_picture) as the library was compiled: later versions add
  * fields at the end only.
  */
@@ -193,7 +195,7 @@ typedef const char*(QRVL_LIB_CALL* qrvl_picture_fn)(const qrvl_picture* picture,
 typedef struct qrvl_options {
     size_t size;             /* sizeof(qrvl_options) as the caller compiled it */
     int profile;             /* QRVL_PROFILE_HTML5 or QRVL_PROFILE_LEGACY */
-    int format;              /* QRVL_FORMAT_HTML or QRVL_FORMAT_TEXT */
+    int format;              /* QRVL_FORMAT_HTML, QRVL_FORMAT_TEXT or QRVL_FORMAT_MARKDOWN */
     unsigned flags;          /* QRVL_FLAG_... */
     qrvl_picture_fn picture; /* html5 only: where pictures go; null: data: URIs in the page */
     void* picture_user;      /* handed to picture */

@@ -104,7 +104,9 @@ TEST(ConvertOptions, ReadsProfileFormatAndFlags) {
         {{"--profile", "legacy", "--to", "text"}, "--to text" + legacy, Legacy, Text, 0},
         {{"--profile"}, "--profile needs html5 or legacy", H5, Html, 0},
         {{"--profile", "LEGACY"}, "--profile needs html5 or legacy", H5, Html, 0},
-        {{"--to", "md"}, "--to needs html or text", H5, Html, 0},
+        {{"--to", "md"}, "--to needs html, text or markdown", H5, Html, 0},
+        {{"--to", "markdown", "--front-matter"}, "", H5, QRVL_FORMAT_MARKDOWN, QRVL_FLAG_FRONT_MATTER},
+        {{"--profile", "legacy", "--to", "markdown"}, "--to markdown" + legacy, Legacy, QRVL_FORMAT_MARKDOWN, 0},
         {{"--raw-html=1"}, "unknown option '--raw-html=1'", H5, Html, 0},
     };
     for (const auto& c : cases) {
@@ -234,6 +236,13 @@ TEST(PlanBatch, TextNamesAndStandardStreams) {
          "",
          "'out.txt' is no name for a page: the output ends in .html or .htm, or is - for standard output (--to text "
          "writes .txt)",
+         {}},
+        {{"a.rtf"}, QRVL_FORMAT_MARKDOWN, "", "", {"a.rtf>a.md"}},
+        {{"a.rtf", "out.MD"}, QRVL_FORMAT_MARKDOWN, "", "", {"a.rtf>out.MD"}},
+        {{"a.rtf", "out.txt"},
+         QRVL_FORMAT_MARKDOWN,
+         "",
+         "'out.txt' is no name for Markdown: with --to markdown the output ends in .md, or is - for standard output",
          {}},
         // With -o every name is an input, whatever it ends in.
         {{"a.rtf", "out.txt"}, Html, "o", "", {"a.rtf>o/a.html", "out.txt>o/out.html"}},

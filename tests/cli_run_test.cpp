@@ -985,7 +985,7 @@ TEST(QrvlTool, Html5OptionsAndNamesAreCheckedFirst) {
         {{"--images", "pics", "-"},
          "qrvl: --images writes pictures as files linked from a page file: not with standard output" + see},
         {{"--profile", "html4", "doc.rtf"}, "qrvl: --profile needs html5 or legacy" + see},
-        {{"--to", "pdf", "doc.rtf"}, "qrvl: --to needs html or text" + see},
+        {{"--to", "pdf", "doc.rtf"}, "qrvl: --to needs html, text or markdown" + see},
         {{"--fragment=yes", "doc.rtf"}, "qrvl: unknown option '--fragment=yes'" + see},
         {{"doc.rtf", "doc.txt"},
          "qrvl: 'doc.txt' is no name for a page: the output ends in .html or .htm, or is - for standard output "

@@ -35,7 +35,8 @@ bool ReadOptions(const qrvl_options* given, qrvl_options& out) {
     if (Holds(size, QRVL_FIELD(qrvl_options, picture))) out.picture = given->picture;
     if (Holds(size, QRVL_FIELD(qrvl_options, picture_user))) out.picture_user = given->picture_user;
     if (out.profile != QRVL_PROFILE_HTML5 && out.profile != QRVL_PROFILE_LEGACY) return false;
-    if (out.format != QRVL_FORMAT_HTML && out.format != QRVL_FORMAT_TEXT) return false;
+    if (out.format != QRVL_FORMAT_HTML && out.format != QRVL_FORMAT_TEXT && out.format != QRVL_FORMAT_MARKDOWN)
+        return false;
     if ((out.flags & ~KnownFlags) != 0) return false;
     // The legacy converter writes its one kind of page and has no options.
     if (out.profile == QRVL_PROFILE_LEGACY && (out.format != QRVL_FORMAT_HTML || out.flags != 0 || out.picture))

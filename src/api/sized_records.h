@@ -11,7 +11,8 @@ namespace qrvl::api {
 
 // Flags this version accepts (the reserved ones included).
 inline constexpr unsigned KnownFlags = QRVL_FLAG_FRAGMENT | QRVL_FLAG_STRICT | QRVL_FLAG_KEEP_HEADERS |
-                                       QRVL_FLAG_NO_STYLE | QRVL_FLAG_RAW_HTML | QRVL_FLAG_REMOTE_IMAGES;
+                                       QRVL_FLAG_NO_STYLE | QRVL_FLAG_RAW_HTML | QRVL_FLAG_REMOTE_IMAGES |
+                                       QRVL_FLAG_FRONT_MATTER;
 
 // Bytes of a newer caller's larger record that are looked at (and must be
 // zero); a larger size than this is taken for an uninitialised one.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "html5/html_writer.h"
+#include "html5/markdown_writer.h"
 #include "html5/reader.h"
 #include "html5/sniff.h"
 #include "html5/text_writer.h"
@@ -165,9 +166,18 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         TextWriter text;
         PictureCallback pictureCallback{options.picture, options.picture_user};
         Events events;
+        MarkdownWriter markdown;
         if (options.format == QRVL_FORMAT_TEXT) {
             text.out = &out;
             events = TextWriterEvents(text);
+        } else if (options.format == QRVL_FORMAT_MARKDOWN) {
+            markdown.out = &out;
+            markdown.frontMatter = (options.flags & QRVL_FLAG_FRONT_MATTER) != 0;
+            if (options.picture) {
+                markdown.pictures.callback = CallPictureCallback;
+                markdown.pictures.callbackUser = &pictureCallback;
+            }
+            events = MarkdownWriterEvents(markdown);
         } else {
             html.out = &out;
             html.fragment = (options.flags & QRVL_FLAG_FRAGMENT) != 0;
@@ -197,8 +207,8 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         sc->in.blockOffset = sniffed.skip;
         rtf::ScannerStart(*sc);
         // Notes held past their limit are reported where the reader is.
-        html.faults = text.faults = &faults;
-        html.offset = text.offset = &sc->token.offset;
+        html.faults = text.faults = markdown.faults = &faults;
+        html.offset = text.offset = markdown.offset = &sc->token.offset;
         const int status = Run(*sc, reader, faults, out, strict);
         return Finish(result, status, faults);
     } catch (const std::bad_alloc&) {

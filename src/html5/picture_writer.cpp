@@ -4,11 +4,25 @@
 #include <cmath>
 
 #include "html5/escape.h"
+#include "html5/markdown_text.h"
 #include "html5/picture_type.h"
 #include "metafile/svg.h"
 
 namespace qrvl::html5 {
 namespace {
+
+// The start of a picture's markup, up to its address: "<img src=\"" in a
+// page, "![alt](" in Markdown (whose description comes first).
+void OpenImage(const PictureWriter& w, std::string_view alt, std::string& out) {
+    if (!w.markdown) {
+        out += "<img src=\"";
+        return;
+    }
+    out += "![";
+    LinePlace place = LinePlace::Inside;
+    AppendMarkdownText(out, alt, place);
+    out += "](";
+}
 
 // The attributes after src: alt, width, height.
 void AppendRest(const PictureInfo& info, std::string_view alt, std::string& out) {
@@ -21,6 +35,30 @@ void AppendRest(const PictureInfo& info, std::string_view alt, std::string& out)
         out += '"';
     }
     out += '>';
+}
+
+// The end of a picture's markup after its address.
+void CloseImage(const PictureWriter& w, const PictureInfo& info, std::string_view alt, std::string& out) {
+    if (w.markdown) {
+        out += ')';
+        return;
+    }
+    out += '"';
+    AppendRest(info, alt, out);
+}
+
+// A picture linked by a URL of the caller's.
+void WriteLinked(const PictureWriter& w, const PictureInfo& info, std::string_view alt, const char* url,
+                 std::string& out) {
+    if (w.markdown) {
+        OpenImage(w, alt, out);
+        AppendMarkdownDestination(out, url);
+        out += ')';
+        return;
+    }
+    out += "<img";
+    AppendAttribute(out, "src", url);
+    AppendRest(info, alt, out);
 }
 
 // The most SVG a drawn metafile may become in a page: past it the picture
@@ -52,12 +90,12 @@ bool DrawMetafile(const PictureWriter& w, PictureInfo& info, std::string& svg) {
 
 // A drawn metafile in the page: an SVG data: URI.
 void WriteDrawnMetafile(const PictureWriter& w, const PictureInfo& info, const std::string& svg, std::string& out) {
-    out += "<img src=\"data:image/svg+xml;base64,";
+    OpenImage(w, w.alt, out);
+    out += "data:image/svg+xml;base64,";
     Base64Encoder encoder;
     Base64Append(encoder, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), out);
     Base64Finish(encoder, out);
-    out += '"';
-    AppendRest(info, w.alt, out);
+    CloseImage(w, info, w.alt, out);
 }
 
 // The file header a bitmap's bytes need in front, if any.
@@ -87,9 +125,6 @@ bool Showable(const PictureWriter& w) {
 }
 
 void WritePlaceholder(const PictureWriter& w, std::string& out) {
-    out += "<img src=\"";
-    out += PlaceholderUri(w.info.width, w.info.height);
-    out += '"';
     std::string alt = "picture (";
     alt += w.matches ? PictureFormatName(w.info.format) : "unreadable";
     alt += ')';
@@ -97,7 +132,9 @@ void WritePlaceholder(const PictureWriter& w, std::string& out) {
         alt += ": ";
         alt += w.alt;
     }
-    AppendRest(w.info, alt, out);
+    OpenImage(w, alt, out);
+    out += PlaceholderUri(w.info.width, w.info.height);
+    CloseImage(w, w.info, alt, out);
 }
 
 // The first bytes are all here (or the picture ended): decide how it is written.
@@ -109,7 +146,8 @@ void Decide(PictureWriter& w, std::string& out) {
         w.held += w.head;
     } else if (Showable(w)) {
         w.mode = PictureWriter::Mode::Streaming;
-        out += "<img src=\"data:";
+        OpenImage(w, w.alt, out);
+        out += "data:";
         out += PictureMimeType(w.info.format);
         out += ";base64,";
         const std::string header = BitmapHeader(w);
@@ -155,18 +193,14 @@ void WriteThroughCallback(PictureWriter& w, std::string& out) {
             WritePlaceholder(w, out);
             return;
         }
-        out += "<img";
-        AppendAttribute(out, "src", url);
-        AppendRest(drawnInfo, w.alt, out);
+        WriteLinked(w, drawnInfo, w.alt, url, out);
         return;
     }
     if (!file.linked || url == nullptr) {
         WritePlaceholder(w, out);
         return;
     }
-    out += "<img";
-    AppendAttribute(out, "src", url);
-    AppendRest(w.info, w.alt, out);
+    WriteLinked(w, w.info, w.alt, url, out);
 }
 
 // A held metafile without a callback: drawn, else the placeholder.
@@ -236,8 +270,7 @@ void PictureLeave(PictureWriter& w, std::string& out) {
     switch (w.mode) {
     case PictureWriter::Mode::Streaming:
         Base64Finish(w.base64, out);
-        out += '"';
-        AppendRest(w.info, w.alt, out);
+        CloseImage(w, w.info, w.alt, out);
         break;
     case PictureWriter::Mode::Holding:
         if (w.tooLarge)

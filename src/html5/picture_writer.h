@@ -1,4 +1,4 @@
-// Pictures in an HTML page: by default a data: URI streamed as the bytes
+// Pictures in an HTML page (or Markdown): by default a data: URI streamed as the bytes
 // come (only the first bytes are held, to check them against the format the
 // document claims); with a callback, each picture is held and handed to it,
 // and the page links the URL it returns. Metafiles are held to be drawn; a
@@ -36,6 +36,7 @@ inline constexpr std::size_t MaxHeldPicture = 64u * 1024 * 1024;
 struct PictureWriter {
     PictureUrlFn callback = nullptr;
     void* callbackUser = nullptr;
+    bool markdown = false;   // ![alt](src) instead of <img>
     std::uint64_t count = 0; // pictures so far
 
     // The picture being written.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "mail/html_markdown.h"
 #include "mail/html_sanitizer.h"
 #include "mail/html_tokenizer.h"
 #include "rtf/byte_source.h"
@@ -175,8 +176,9 @@ std::size_t TextPiece(TextBody& t, std::string_view piece, bool final, std::stri
     return i;
 }
 
-// The wrapped body as it comes out of the RTF, turned into the page or the
-// text and written in pieces (all at the end with strict, which fails
+// The wrapped body as it comes out of the RTF, turned into the page, the
+// text or Markdown (the page or text made first, then told to the Markdown
+// writer) and written in pieces (all at the end with strict, which fails
 // before any output when a fault was found).
 struct BodyDrain {
     BodyForm form = BodyForm::Html;
@@ -186,15 +188,23 @@ struct BodyDrain {
     Faults* faults = nullptr;
     HtmlStreamPtr html;
     TextBody text;
+    MarkdownStreamPtr markdown; // Markdown is made of `made`
+    std::string made;
     std::string out;
     int status = QRVL_OK;
 };
 
 void DrainBody(std::string& held, bool final, unsigned long long offset, void* user) {
     auto& d = *static_cast<BodyDrain*>(user);
-    const std::size_t took = d.form == BodyForm::Text ? TextPiece(d.text, held, final, d.out)
-                                                      : FeedHtmlStream(*d.html, held, final, d.out, *d.faults, offset);
+    std::string& made = d.markdown ? d.made : d.out;
+    const std::size_t took = d.form == BodyForm::Text ? TextPiece(d.text, held, final, made)
+                                                      : FeedHtmlStream(*d.html, held, final, made, *d.faults, offset);
     held.erase(0, took);
+    if (d.markdown) {
+        const std::size_t told = d.form == BodyForm::Text ? FeedMarkdownText(*d.markdown, made, final, d.out)
+                                                          : FeedMarkdownHtml(*d.markdown, made, final, d.out);
+        made.erase(0, told);
+    }
     if (!d.hold && d.out.size() >= DrainSize) {
         WriteAll(d.out, d.write, d.user, d.status);
         d.out.clear();
@@ -313,7 +323,8 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
         buffer.reset(new unsigned char[rtf::SourceBufferSize]);
         rtf::SourceOpenCallback(reader, p.read, p.readUser, rtf::InputMode::Raw, buffer.get(), rtf::SourceBufferSize);
     }
-    if (p.form == BodyForm::Html && options.rawHtml && !options.text && !options.strict) {
+    const bool raw = options.rawHtml && !options.text && !options.markdown;
+    if (p.form == BodyForm::Html && raw && !options.strict) {
         std::string pending;
         RawDrain drain{write, user};
         int status = Deencapsulate(reader, p.form, pending, faults, DrainRaw, &drain);
@@ -325,16 +336,18 @@ int ConvertMailBody(PreparedInput& p, const MailOptions& options, WriteCallback 
     drain.write = write;
     drain.user = user;
     drain.faults = &faults;
-    drain.text.html = !options.text;
+    drain.text.html = !options.text && !options.markdown;
     drain.text.fragment = options.fragment;
+    if (options.markdown) drain.markdown = StartMarkdownStream();
     if (p.form == BodyForm::Html) {
+        // Markdown is told the same filtered HTML as a fragment.
         SanitizeOptions s;
         s.remoteImages = options.remoteImages;
-        s.fragment = options.fragment;
+        s.fragment = options.fragment || options.markdown;
         drain.html = StartHtmlStream(options.text ? HtmlStreamKind::Text : HtmlStreamKind::Page, s);
     }
     std::string held;
-    if (options.strict && options.rawHtml && !options.text) {
+    if (options.strict && raw) {
         // Strict raw HTML: held whole, its charset rewritten at the end.
         held.reserve(p.read == nullptr ? p.size : 64 * 1024);
         int status = Deencapsulate(reader, p.form, held, faults);

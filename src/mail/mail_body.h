@@ -4,7 +4,8 @@
 //                   compressed RTF (memory, stream or file alike), and tells
 //                   whether the RTF wraps HTML or text;
 //   ConvertMailBody turns a wrapped body into the page: the sender's HTML
-//                   through the allowlist (default), raw, or its text.
+//                   through the allowlist (default), raw, its text, or
+//                   Markdown made of the filtered HTML or the text.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +62,7 @@ using WriteCallback = int (*)(const char* data, std::size_t size, void* user);
 
 struct MailOptions {
     bool text = false;         // the text instead of a page
+    bool markdown = false;     // Markdown instead of a page
     bool fragment = false;     // the body's content only
     bool rawHtml = false;      // the sender's HTML as it is (charset declaration rewritten)
     bool remoteImages = false; // keep images from http(s) addresses

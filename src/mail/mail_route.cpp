@@ -65,6 +65,7 @@ int ConvertWithMail(const unsigned char* data, std::size_t size, qrvl_read_fn re
     }
     MailOptions mail;
     mail.text = options.format == QRVL_FORMAT_TEXT;
+    mail.markdown = options.format == QRVL_FORMAT_MARKDOWN;
     mail.fragment = (options.flags & QRVL_FLAG_FRAGMENT) != 0;
     mail.rawHtml = (options.flags & QRVL_FLAG_RAW_HTML) != 0;
     mail.remoteImages = (options.flags & QRVL_FLAG_REMOTE_IMAGES) != 0;

@@ -1,6 +1,7 @@
 // Runs the conversion examples of data/html5_cases.txt and
 // data/html5_structure_cases.txt (headings, lists, tables, links, notes) and
-// data/html5_picture_cases.txt and data/html5_look_cases.txt: each case's output,
+// data/html5_picture_cases.txt and data/html5_look_cases.txt, and the Markdown of
+// data/markdown_cases.txt: each case's output,
 // status and first fault; the same output when the input arrives through a
 // read callback a byte at a time; and every page well-formed.
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (" << c.file << ".txt line " << c.line << ")"; }
 
-// "--- Status [FirstFault] [+page] [+text] [+keep-headers] [+strict] [+style]"
+// "--- Status [FirstFault] [+page] [+text] [+markdown] [+front-matter] [+keep-headers] [+strict] [+style]"
 void ReadHeader(const std::string& header, Case& c) {
     std::istringstream words(header);
     std::string word;
@@ -41,6 +42,10 @@ void ReadHeader(const std::string& header, Case& c) {
             c.flags &= ~QRVL_FLAG_FRAGMENT;
         else if (word == "+text")
             c.format = QRVL_FORMAT_TEXT;
+        else if (word == "+markdown")
+            c.format = QRVL_FORMAT_MARKDOWN;
+        else if (word == "+front-matter")
+            c.flags |= QRVL_FLAG_FRONT_MATTER;
         else if (word == "+keep-headers")
             c.flags |= QRVL_FLAG_KEEP_HEADERS;
         else if (word == "+strict")
@@ -53,7 +58,8 @@ void ReadHeader(const std::string& header, Case& c) {
 }
 
 // The case tables, each in the format described at the top of html5_cases.txt.
-constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases", "html5_picture_cases", "html5_look_cases"};
+constexpr const char* CaseFiles[] = {"html5_cases", "html5_structure_cases", "html5_picture_cases", "html5_look_cases",
+                                     "markdown_cases"};
 
 void LoadCaseFile(const std::string& file, std::vector<Case>& cases) {
     std::ifstream in(QRVL_TEST_DATA "/" + file + ".txt", std::ios::binary);
@@ -103,6 +109,7 @@ std::string TestName(const testing::TestParamInfo<Case>& info) {
     const std::string prefix = info.param.file == "html5_cases"             ? "line"
                                : info.param.file == "html5_structure_cases" ? "structure_line"
                                : info.param.file == "html5_picture_cases"   ? "picture_line"
+                               : info.param.file == "markdown_cases"        ? "markdown_line"
                                                                             : "look_line";
     return prefix + std::to_string(info.param.line) + "_" + name;
 }
@@ -146,6 +153,9 @@ TEST(Html5Cases, FilesHoldTheExamples) {
     cases.clear();
     LoadCaseFile("html5_look_cases", cases);
     EXPECT_GE(cases.size(), 10u);
+    cases.clear();
+    LoadCaseFile("markdown_cases", cases);
+    EXPECT_GE(cases.size(), 15u);
 }
 
 // The whole page of every case, and the body of each, parse with no error,
