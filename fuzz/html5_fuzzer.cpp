@@ -4,7 +4,11 @@
 // input must satisfy: the page is well-formed (every element closed and
 // properly nested, nothing but escaped text between tags, UTF-8 a parser
 // accepts), converting twice gives the same bytes, and reading the input
-// through a callback in small pieces changes nothing.
+// through a callback in small pieces changes nothing. Its Markdown mode
+// checks the same of the Markdown, and the escaping: the input's printable
+// ASCII as text, escaped and rendered back by cmark-gfm (tables and
+// strikethrough on) in a paragraph and in a heading, shows exactly its
+// characters.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +17,12 @@
 #include <cstring>
 #include <string>
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
 #include "html5/convert.h"
+#include "html5/markdown_text.h"
 #include "wellformed.h"
 
 namespace {
@@ -45,6 +54,59 @@ int Run(const qrvl::html5::Input& in, unsigned flags, int format, std::string& o
     qrvl_options options{sizeof(qrvl_options), QRVL_PROFILE_HTML5, format, flags, nullptr, nullptr};
     result = qrvl_result{sizeof(qrvl_result), 0, 0, 0, 0, nullptr, 0};
     return qrvl::html5::Convert(in, options, Append, &out, result);
+}
+
+// Markdown rendered to HTML by cmark-gfm with the table and strikethrough extensions.
+std::string RenderMarkdown(const std::string& markdown) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
+    for (const char* name : {"table", "strikethrough"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    char* html = cmark_render_html(document, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
+    std::string out = html;
+    cmark_get_default_mem_allocator()->free(html);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return out;
+}
+
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The text, escaped, in a paragraph and in a heading, renders as itself
+// (less the white space a paragraph's end and a heading's edges drop).
+void CheckEscaping(const std::string& text) {
+    using qrvl::html5::LinePlace;
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+    if (trimmed.empty()) return;
+    std::string markdown;
+    LinePlace place = LinePlace::Start;
+    qrvl::html5::AppendMarkdownText(markdown, text, place);
+    std::string want = "<p>" + HtmlEscaped(trimmed) + "</p>\n";
+    std::string got = RenderMarkdown(markdown);
+    if (got != want) Fail("escaped text renders otherwise:", markdown + " -> " + got);
+    std::size_t start = 0;
+    while (start < trimmed.size() && (trimmed[start] == ' ' || trimmed[start] == '\t')) ++start;
+    markdown = "# ";
+    place = LinePlace::Inside;
+    qrvl::html5::AppendMarkdownText(markdown, text, place, true);
+    want = "<h1>" + HtmlEscaped(trimmed.substr(start)) + "</h1>\n";
+    got = RenderMarkdown(markdown);
+    if (got != want) Fail("escaped heading renders otherwise:", markdown + " -> " + got);
 }
 
 } // namespace
@@ -86,5 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  std::to_string(at));
     }
     if (Run(in, flags, QRVL_FORMAT_TEXT, text, r4) != status) Fail("text output gives another status");
+
+    // Markdown: the same status, the same bytes twice and streamed.
+    std::string markdown, markdownAgain, markdownStreamed;
+    if (Run(in, flags, QRVL_FORMAT_MARKDOWN, markdown, r4) != status) Fail("Markdown gives another status");
+    if (Run(in, flags, QRVL_FORMAT_MARKDOWN, markdownAgain, r4) != status || markdownAgain != markdown)
+        Fail("two Markdown conversions differ");
+    source.at = 0;
+    if (Run(stream, flags, QRVL_FORMAT_MARKDOWN, markdownStreamed, r4) != status || markdownStreamed != markdown)
+        Fail("a streamed Markdown conversion differs");
+    std::string printable;
+    for (std::size_t i = 0; i < size; ++i)
+        if (data[i] >= 0x20 && data[i] < 0x7F) printable += static_cast<char>(data[i]);
+    CheckEscaping(printable);
     return 0;
 }

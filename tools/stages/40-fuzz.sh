@@ -7,7 +7,7 @@
 # finding fails the stage; the input that caused it is kept in
 # build/fuzz/artifacts/ and must become a regression case in the test suite.
 set -euo pipefail
-tools/deps.sh clang libclang-rt-14-dev
+tools/deps.sh clang libclang-rt-14-dev pkgconf libcmark-gfm-dev libcmark-gfm-extensions-dev
 total=${QRVL_FUZZ_SECONDS:-180}
 jobs=${QRVL_FUZZ_JOBS:-2}
 build=build/fuzz
