@@ -275,6 +275,11 @@ TEST(MailBody, OutputsOfAnEncapsulatedBody) {
     MailOptions remote;
     remote.fragment = true;
     remote.remoteImages = true;
+    MailOptions markdown;
+    markdown.markdown = true;
+    MailOptions markdownRemote = markdown;
+    markdownRemote.remoteImages = true;
+    markdownRemote.rawHtml = true; // Markdown is always made of the filtered HTML
     struct OutputCase {
         const char* name;
         MailOptions options;
@@ -291,6 +296,9 @@ TEST(MailBody, OutputsOfAnEncapsulatedBody) {
         {"remote images", remote,
          "<div class=\"qrvl-mail\">\n<style>.qrvl-mail p { margin: 0 }\n</style><p>Caf\xC3\xA9 "
          "<a href=\"http://example.com/\">link</a><img alt=\"t\" src=\"http://tracker/p.gif\"></p></div>"},
+        {"markdown", markdown, "Caf\xC3\xA9 [link](http://example.com/)t\n"},
+        {"markdown with remote images", markdownRemote,
+         "Caf\xC3\xA9 [link](http://example.com/)![t](http://tracker/p.gif)\n"},
     };
     const std::string compressed = CompressRtf(OutlookBody);
     for (const auto& c : cases) {
@@ -316,6 +324,10 @@ TEST(MailBody, PlainTextBodyAsPageAndText) {
     MailOptions text;
     text.text = true;
     EXPECT_EQ(Convert(rtf, text).out, "a < b\nsecond\n\nthird\n");
+    MailOptions markdown;
+    markdown.markdown = true;
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{5}})
+        EXPECT_EQ(Convert(rtf, markdown, chunk).out, "a \\< b\\\nsecond\n\nthird\n") << "chunk " << chunk;
 }
 
 TEST(MailBody, ContainersAndCompressedFaults) {

@@ -1,8 +1,8 @@
 // Hostile mail bodies: characters a parser rejects in \fromtext bodies and
 // style attributes, CSS that would leave the mail's place, a fragment's
 // style rules kept under its wrapper (all checked by html5lib through
-// check_html.py); the page made as the HTML comes in pieces equals the page
-// of the whole; and the work per byte stays bounded for the shapes that
+// check_html.py); the page (and its Markdown) made as the HTML comes in
+// pieces equals that of the whole; and the work per byte stays bounded for the shapes that
 // were quadratic (comments, attributes, deep nesting, held text).
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mail/css_filter.h"
+#include "mail/html_markdown.h"
 #include "mail/html_sanitizer.h"
 #include "mail/mail_body.h"
 #include "mail_pages.h"
@@ -134,6 +135,18 @@ std::string Streamed(std::string_view html, HtmlStreamKind kind, bool fragment, 
     return out;
 }
 
+// The Markdown of a sanitised page handed over in pieces of size step.
+std::string MarkdownInPieces(std::string_view page, std::size_t step) {
+    MarkdownStreamPtr s = StartMarkdownStream();
+    std::string held, out;
+    for (std::size_t at = 0; at < page.size(); at += step) {
+        held.append(page.substr(at, step));
+        held.erase(0, FeedMarkdownHtml(*s, held, false, out));
+    }
+    FeedMarkdownHtml(*s, held, true, out);
+    return out;
+}
+
 TEST(HostileMail, PiecesMakeTheSamePageAsTheWhole) {
     const std::string inputs[] = {
         "<html><head><style>p{color:red}</style></head><body><p>Caf\xC3\xA9 &amp; &eacute;t&eacute; &#x263A;</p>",
@@ -159,6 +172,13 @@ TEST(HostileMail, PiecesMakeTheSamePageAsTheWhole) {
                     EXPECT_EQ(Streamed(html, kind, fragment, step), whole) << html << " step " << step;
             }
         }
+        std::string page;
+        SanitizeOptions o;
+        o.fragment = true;
+        SanitizeHtml(html, o, page);
+        const std::string markdown = MarkdownInPieces(page, page.size());
+        for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{16}})
+            EXPECT_EQ(MarkdownInPieces(page, step), markdown) << html << " step " << step;
     }
 }
 
