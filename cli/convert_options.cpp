@@ -99,8 +99,9 @@ constexpr const char* ImagesManual =
 constexpr const char* FrontMatterManual =
     "With\n"
     ".BR \"\\-\\-to markdown\" :\n"
-    "begin with the document's title, author, subject and keywords as YAML\n"
-    "front matter.";
+    "begin with the document's title, author, subject and keywords, and the\n"
+    "times it was created and last revised (ISO 8601, in the document's own\n"
+    "local time), as YAML front matter.";
 constexpr const char* RawHtmlManual =
     "For a mail body that wraps HTML: write the sender's HTML character for\n"
     "character (in UTF\\-8, with only its charset declaration rewritten), for\n"
@@ -159,7 +160,7 @@ constexpr OptionSpec Rows[] = {
     {.longName = "keep-headers",                    .id = KeepHeaders,                                                                           .help = "keep page headers and footers", .manual = KeepHeadersManual},
     {.longName = "no-style",                        .id = NoStyle,                                                                               .help = "the structure alone: no fonts, colours or spacing (no CSS)", .manual = NoStyleManual},
     {.longName = "images",                          .id = Images,       .value = OptionValue::Text,   .valueName = "DIR",  .needs = "a folder", .help = "pictures as files under DIR, linked from the pages", .manual = ImagesManual},
-    {.longName = "front-matter",                    .id = FrontMatter,                                                                           .help = "Markdown: the title, author and subject as YAML front matter", .manual = FrontMatterManual},
+    {.longName = "front-matter",                    .id = FrontMatter,                                                                           .help = "Markdown: the title, author, subject and dates as YAML front matter", .manual = FrontMatterManual},
     {.longName = "raw-html",                        .id = RawHtml,                                                                               .help = "a mail body's HTML as its sender wrote it, unfiltered", .manual = RawHtmlManual},
     {.longName = "remote-images",                   .id = RemoteImages,                                                                          .help = "keep a mail body's images from the network", .manual = RemoteImagesManual},
     {.longName = "report",                          .id = Report,       .value = OptionValue::Text,   .valueName = "FILE", .needs = "a file",   .help = "one JSON line per input in FILE: its status and first fault", .manual = ReportManual},

@@ -146,7 +146,7 @@ enum {
 #define QRVL_FLAG_NO_STYLE 0x8u       /* no look: the structure alone, without fonts, colours, spacing (no CSS) */
 #define QRVL_FLAG_RAW_HTML 0x10u      /* a mail body's HTML as its sender wrote it (UTF-8), unfiltered */
 #define QRVL_FLAG_REMOTE_IMAGES 0x20u /* keep a mail body's images from http(s) addresses */
-#define QRVL_FLAG_FRONT_MATTER 0x40u  /* Markdown: the title, author, subject and keywords as YAML front matter */
+#define QRVL_FLAG_FRONT_MATTER 0x40u  /* Markdown: title, author, subject, keywords, dates as YAML front matter */
 
 /*
  * Options. Set size to sizeof(qrvl_options) as you compile it; fields may be

@@ -117,9 +117,17 @@ struct NoteInfo {
     std::uint64_t serial = 0;
 };
 
+// A time of \info (\creatim, \revtim) as the document states it, in its
+// author's local time; year 0: none given.
+struct InfoTime {
+    std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool operator==(const InfoTime&) const = default;
+};
+
 // What the document says about itself (\info), and its language.
 struct DocumentInfo {
     std::string_view title, author, subject, keywords;
+    InfoTime created, revised;
     const char* lang = nullptr;         // BCP 47 tag of the document's language
     const DocumentLook* look = nullptr; // null: the page carries no look
 };

@@ -18,6 +18,8 @@ enum class Dest : std::uint8_t {
     Author,
     Subject,
     Keywords,
+    Created,  // \creatim: \yr \mo \dy \hr \min \sec
+    Revised,  // \revtim
     Footnote, // a note: its text goes to the end of the page
     Header,   // page header: dropped unless headers are kept
     Footer,

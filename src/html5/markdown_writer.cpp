@@ -1,5 +1,7 @@
 #include "html5/markdown_writer.h"
 
+#include <cstdio>
+
 #include "html5/escape.h"
 #include "html5/numbering.h"
 
@@ -28,16 +30,45 @@ void AppendFrontMatterField(std::string& out, const char* name, std::string_view
     out += '\n';
 }
 
+bool IsLeapYear(std::int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// The time as ISO 8601 ("2024-02-29T09:05:00", local time as the document
+// states it); "" when it is no time of the calendar (or none was given).
+std::string IsoTime(const InfoTime& t) {
+    static constexpr std::int32_t Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1) return {};
+    if (t.day > Days[t.month - 1] + (t.month == 2 && IsLeapYear(t.year) ? 1 : 0)) return {};
+    if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59) return {};
+    char text[80]; // room for any int, as the compiler counts
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(t.year),
+                  static_cast<int>(t.month), static_cast<int>(t.day), static_cast<int>(t.hour),
+                  static_cast<int>(t.minute), static_cast<int>(t.second));
+    return text;
+}
+
+void AppendFrontMatterTime(std::string& out, const char* name, const std::string& iso) {
+    if (iso.empty()) return;
+    out += name;
+    out += ": ";
+    out += iso; // a YAML timestamp as it is
+    out += '\n';
+}
+
 void EnterDocument(void* user, const DocumentInfo& info) {
     MarkdownWriter& w = Self(user);
     if (!w.frontMatter) return;
-    if (info.title.empty() && info.author.empty() && info.subject.empty() && info.keywords.empty()) return;
+    const std::string created = IsoTime(info.created), revised = IsoTime(info.revised);
+    if (info.title.empty() && info.author.empty() && info.subject.empty() && info.keywords.empty() && created.empty() &&
+        revised.empty())
+        return;
     std::string& out = w.out->pending;
     out += "---\n";
     AppendFrontMatterField(out, "title", info.title);
     AppendFrontMatterField(out, "author", info.author);
     AppendFrontMatterField(out, "subject", info.subject);
     AppendFrontMatterField(out, "keywords", info.keywords);
+    AppendFrontMatterTime(out, "created", created);
+    AppendFrontMatterTime(out, "modified", revised);
     out += "---\n";
     w.contexts.front().needBlank = true;
 }

@@ -56,6 +56,20 @@ bool IsTextDest(Dest dest) {
     }
 }
 
+// A word of \creatim or \revtim: one part of the time.
+void InfoTimeWord(InfoTime& time, std::string_view name, std::int32_t parameter) {
+    struct Part {
+        std::string_view name;
+        std::int32_t InfoTime::*field;
+    };
+    static constexpr Part Parts[] = {
+        {"yr", &InfoTime::year}, {"mo", &InfoTime::month},   {"dy", &InfoTime::day},
+        {"hr", &InfoTime::hour}, {"min", &InfoTime::minute}, {"sec", &InfoTime::second},
+    };
+    for (const Part& part : Parts)
+        if (part.name == name) time.*part.field = parameter;
+}
+
 // What databases and mail stores pad a file with after its last brace.
 bool IsPadding(const unsigned char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -198,6 +212,10 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     if (g.dest == Dest::Skip) return;
     if (g.dest == Dest::Upr) {
         if (name == "ud") g.dest = g.outerDest;
+        return;
+    }
+    if (g.dest == Dest::Created || g.dest == Dest::Revised) {
+        if (!star) InfoTimeWord(g.dest == Dest::Created ? created_ : revised_, name, parameter);
         return;
     }
     if (g.dest == Dest::ColorTable) {
@@ -464,7 +482,9 @@ void Reader::Destination(Dest dest) {
     case Dest::Title:
     case Dest::Author:
     case Dest::Subject:
-    case Dest::Keywords: g.dest = g.dest == Dest::Info ? dest : Dest::Skip; break;
+    case Dest::Keywords:
+    case Dest::Created:
+    case Dest::Revised: g.dest = g.dest == Dest::Info ? dest : Dest::Skip; break;
     case Dest::Keep:
         if (g.dest == Dest::Body) g.dest = Dest::Keep;
         break;
@@ -1228,6 +1248,8 @@ void Reader::StartDocument() {
     info.author = author_;
     info.subject = subject_;
     info.keywords = keywords_;
+    info.created = created_;
+    info.revised = revised_;
     info.lang = defaultLang_ != 0 ? rtf::LanguageTag(defaultLang_) : nullptr;
     if (options_.look) {
         SortFaces(lookTables_.fonts);

@@ -301,6 +301,7 @@ private:
     std::string styleName_;
 
     std::string title_, author_, subject_, keywords_;
+    InfoTime created_, revised_;
 
     // Tables.
     TableHold hold_;
