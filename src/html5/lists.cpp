@@ -79,16 +79,23 @@ std::string LevelLabel(const ListDef& list, int level, const std::array<std::int
     return label;
 }
 
+void SortLists(ListTables& tables) {
+    std::stable_sort(tables.lists.begin(), tables.lists.end(),
+                     [](const ListDef& a, const ListDef& b) { return a.id < b.id; });
+    std::stable_sort(tables.overrides.begin(), tables.overrides.end(),
+                     [](const ListOverrideDef& a, const ListOverrideDef& b) { return a.number < b.number; });
+}
+
 const ListDef* FindList(const ListTables& tables, std::int32_t id) {
-    for (const ListDef& l : tables.lists)
-        if (l.id == id) return &l;
-    return nullptr;
+    auto it = std::lower_bound(tables.lists.begin(), tables.lists.end(), id,
+                               [](const ListDef& l, std::int32_t n) { return l.id < n; });
+    return it != tables.lists.end() && it->id == id ? &*it : nullptr;
 }
 
 const ListOverrideDef* FindOverride(const ListTables& tables, std::int32_t number) {
-    for (const ListOverrideDef& o : tables.overrides)
-        if (o.number == number) return &o;
-    return nullptr;
+    auto it = std::lower_bound(tables.overrides.begin(), tables.overrides.end(), number,
+                               [](const ListOverrideDef& o, std::int32_t n) { return o.number < n; });
+    return it != tables.overrides.end() && it->number == number ? &*it : nullptr;
 }
 
 } // namespace qrvl::html5

@@ -60,6 +60,9 @@ struct ListTables {
     std::unordered_map<std::int64_t, std::array<std::int64_t, MaxListLevels>> counters;
 };
 
+// Sorts the lists by id and the overrides by number (the first of a number
+// given twice is the one found), for FindList and FindOverride.
+void SortLists(ListTables& tables);
 const ListDef* FindList(const ListTables& tables, std::int32_t id);
 const ListOverrideDef* FindOverride(const ListTables& tables, std::int32_t number);
 

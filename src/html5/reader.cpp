@@ -135,7 +135,9 @@ void Reader::PopGroup(std::uint64_t offset) {
     if (g.dest == Dest::FontTable) {
         if (fontOpen_ && fontGroupDepth_ == depth) CommitFont(offset);
     }
+    const Dest closing = g.dest;
     stack_.pop_back();
+    if (started_ && closing != Top().dest) SortLateTable(closing);
     if (bookmarkDepth_ == depth) EndBookmark();
     if (levelTextDepth_ == depth) {
         if (levelIndex_ >= 0 && levelIndex_ < MaxListLevels)
@@ -143,11 +145,11 @@ void Reader::PopGroup(std::uint64_t offset) {
         levelTextDepth_ = 0;
     }
     if (listGroupDepth_ == depth) {
-        lists_.lists.push_back(listDef_);
+        if (TableRoom(lists_.lists.size(), offset)) lists_.lists.push_back(listDef_);
         listGroupDepth_ = 0;
     }
     if (overrideDepth_ == depth) {
-        lists_.overrides.push_back(override_);
+        if (TableRoom(lists_.overrides.size(), offset)) lists_.overrides.push_back(override_);
         overrideDepth_ = 0;
     }
     if (pnGroupDepth_ == depth) pnGroupDepth_ = 0;
@@ -742,8 +744,28 @@ void Reader::StyleSheetWord(Action action, std::int32_t parameter) {
     }
 }
 
+// Whether a table of entries holds one more; past its limit the first
+// entry left out is reported.
+bool Reader::TableRoom(std::size_t entries, std::uint64_t offset) {
+    if (entries < MaxTableEntries) return true;
+    if (entries == MaxTableEntries && !tableFull_) {
+        tableFull_ = true;
+        ReportFault(faults_, QRVL_SIZE_LIMIT, offset, "a font, style or list table is too long; its last entries were left out");
+    }
+    return false;
+}
+
+// A table read after the first text is sorted when it ends (before, at
+// the document's start), so that its entries are found by number.
+void Reader::SortLateTable(Dest table) {
+    if (table == Dest::FontTable && options_.look) SortFaces(lookTables_.fonts);
+    if (table == Dest::ListTable) SortLists(lists_);
+    if (table == Dest::ListOverrideTable) SortLists(lists_);
+}
+
 void Reader::CommitStyle() {
     styleOpen_ = false;
+    if (!TableRoom(std::max(styles_.size(), sheet_.styles.size()), offset_)) return;
     style_.nameLevel = HeadingLevelOfName(styleName_);
     // A character style names no paragraph's heading level.
     if (!lookStyle_.character) {
@@ -816,6 +838,7 @@ void Reader::CommitFont(std::uint64_t offset) {
         else if (page > 0)
             e.codePage = page;
     }
+    if (!TableRoom(fonts_.size(), offset)) return;
     fonts_.push_back(e);
     fontsSorted_ = false;
     if (options_.look) {
@@ -825,8 +848,6 @@ void Reader::CommitFont(std::uint64_t offset) {
         face.number = fontNumber_;
         face.family = FontFamilyValue(fontName_, page, static_cast<GenericFamily>(fontFamily_));
         lookTables_.fonts.push_back(std::move(face));
-        // Read after the first text (a late table): kept searchable.
-        if (started_) SortFaces(lookTables_.fonts);
     }
 }
 
@@ -1251,6 +1272,7 @@ void Reader::StartDocument() {
     info.created = created_;
     info.revised = revised_;
     info.lang = defaultLang_ != 0 ? rtf::LanguageTag(defaultLang_) : nullptr;
+    SortLists(lists_);
     if (options_.look) {
         SortFaces(lookTables_.fonts);
         lookTables_.defaultFont = defaultFont_;
@@ -1712,7 +1734,9 @@ void Reader::OpenContainer(FlowState& flow, BlockKind kind) {
             }
         HeldTable* t = FindHeldTable(c.table);
         if (kind == BlockKind::Row && t) t->current.clear();
-        if (kind == BlockKind::Cell) {
+        if (kind == BlockKind::Cell && hold_.streaming) {
+            info.cellIndex = NoHeldCell; // written as it comes, without a layout
+        } else if (kind == BlockKind::Cell) {
             info.cellIndex = static_cast<std::uint32_t>(hold_.cells.size());
             hold_.cells.emplace_back();
             if (t) t->current.push_back(info.cellIndex);
@@ -1731,23 +1755,22 @@ void Reader::CloseContainer(FlowState& flow) {
         std::size_t level = 0;
         for (const Container& o : flow.open)
             if (o.kind == BlockKind::Table) ++level;
-        if (t) {
+        if (t && !hold_.streaming) {
             HeldRow row;
             row.cells.swap(t->current);
             if (level < rowDefs_.size()) row.def = rowDefs_[level];
             if (options_.look) CellLooks(row);
+            heldRowBytes_ += HeldRowSize(row);
             t->rows.push_back(std::move(row));
         }
         events_.leaveBlock(events_.user, c.kind);
-        if (!hold_.streaming && HeldSize(hold_) > MaxHeldTableSize) {
-            // Too big to hold: written out as it stands, the rest as it comes.
-            ReportFault(faults_, QRVL_SIZE_LIMIT, offset_);
-            for (const HeldTable& open : heldTables_) LayoutTable(hold_, open);
-            hold_.streaming = true;
-            ReplayHeld(hold_);
-        }
+        StreamHoldIfFull();
         break;
     }
+    case BlockKind::Cell:
+        events_.leaveBlock(events_.user, c.kind);
+        StreamHoldIfFull();
+        break;
     case BlockKind::Table:
         if (t) {
             if (!hold_.streaming) LayoutTable(hold_, *t);
@@ -1758,10 +1781,27 @@ void Reader::CloseContainer(FlowState& flow) {
             events_ = writer_;
             ReplayHeld(hold_);
             ResetHold(hold_);
+            heldRowBytes_ = 0;
         }
         break;
     default: events_.leaveBlock(events_.user, c.kind); break;
     }
+}
+
+// A table too big to hold is written out as it stands (the open row's cells
+// without a layout), the rest as it comes. Checked at each cell's end, so
+// that one endless row is bounded too.
+void Reader::StreamHoldIfFull() {
+    if (hold_.streaming || HeldSize(hold_) + heldRowBytes_ <= MaxHeldTableSize) return;
+    ReportFault(faults_, QRVL_SIZE_LIMIT, offset_);
+    for (HeldTable& open : heldTables_) {
+        LayoutTable(hold_, open);
+        open.rows = {};
+        open.current = {};
+    }
+    heldRowBytes_ = 0;
+    hold_.streaming = true;
+    ReplayHeld(hold_);
 }
 
 void Reader::CloseTo(FlowState& flow, std::size_t size) {

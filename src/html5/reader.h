@@ -40,6 +40,9 @@ inline constexpr std::size_t MaxInfoSize = 64 * 1024;
 inline constexpr std::size_t MaxTableDepth = 16;
 // The most cells a row definition keeps.
 inline constexpr std::size_t MaxRowCells = 4096;
+// Fonts, styles, lists and list overrides past this many are left out (a
+// repaired SizeLimit): no document needs more, and each costs memory.
+inline constexpr std::size_t MaxTableEntries = 32768;
 
 // Fields nested deeper than this are read as their results alone.
 inline constexpr std::size_t MaxFieldDepth = 64;
@@ -226,6 +229,9 @@ private:
     void SyncLook(FlowState& flow);
     void CloseSpans(FlowState& flow);
     void CellLooks(const HeldRow& row);
+    void StreamHoldIfFull();
+    bool TableRoom(std::size_t entries, std::uint64_t offset);
+    void SortLateTable(Dest table);
     void StartField();
     void FieldResult();
     void EndBookmark();
@@ -260,6 +266,7 @@ private:
     bool documentClosed_ = false;
     bool reportedAfterEnd_ = false;
     bool started_ = false; // enterDocument sent
+    bool tableFull_ = false; // a font, style or list table reached MaxTableEntries
     bool finished_ = false;
     bool starNext_ = false;        // the last token was \*, first in its group
     bool groupStart_ = false;      // the last token was {
@@ -306,6 +313,7 @@ private:
     // Tables.
     TableHold hold_;
     std::vector<HeldTable> heldTables_; // open tables of every flow, outermost first
+    std::size_t heldRowBytes_ = 0;      // what their finished rows hold
     std::size_t openTables_ = 0;
     std::vector<RowDef> rowDefs_;   // per table level (1-based): the row definition
     std::size_t defLevel_ = 1;      // the level \cellx and the others define

@@ -31,7 +31,7 @@ HeldEvent& Add(TableHold& h, HeldEvent::Type type) {
 }
 
 void MarkText(TableHold& h) {
-    if (!h.openCells.empty()) h.cells[h.openCells.back()].hasText = true;
+    if (!h.openCells.empty() && h.openCells.back() < h.cells.size()) h.cells[h.openCells.back()].hasText = true;
 }
 
 void Done(TableHold& h) {
@@ -197,8 +197,16 @@ Events TableHoldEvents(TableHold& hold) {
 }
 
 std::size_t HeldSize(const TableHold& hold) {
-    return hold.events.size() * sizeof(HeldEvent) + hold.arena.size() + hold.cells.size() * sizeof(HeldCell) +
-           hold.blockLooks.size() * sizeof(BlockLook) + hold.spanLooks.size() * sizeof(SpanLook);
+    return hold.events.capacity() * sizeof(HeldEvent) + hold.arena.capacity() +
+           hold.cells.capacity() * (sizeof(HeldCell) + sizeof(std::uint32_t)) +
+           hold.blockLooks.capacity() * sizeof(BlockLook) + hold.spanLooks.capacity() * sizeof(SpanLook) +
+           hold.openCells.capacity() * sizeof(std::uint32_t);
+}
+
+std::size_t HeldRowSize(const HeldRow& row) {
+    return sizeof(HeldRow) + row.cells.capacity() * sizeof(std::uint32_t) +
+           row.def.right.capacity() * sizeof(std::int32_t) + row.def.merge.capacity() +
+           row.def.looks.capacity() * sizeof(CellLook);
 }
 
 void LayoutTable(TableHold& hold, const HeldTable& table) {

@@ -37,6 +37,9 @@ struct RowDef {
     bool header = false;
 };
 
+// BlockInfo::cellIndex of a cell written as it comes (the hold is streaming).
+inline constexpr std::uint32_t NoHeldCell = 0xFFFFFFFFu;
+
 // What the layout decides for one cell.
 struct HeldCell {
     std::uint32_t colspan = 1, rowspan = 1;
@@ -118,8 +121,10 @@ struct TableHold {
 // The events that record into the hold; their user pointer is the hold.
 Events TableHoldEvents(TableHold& hold);
 
-// Bytes the hold uses now.
+// Bytes the hold uses now (what its containers have reserved).
 std::size_t HeldSize(const TableHold& hold);
+// Bytes a finished row holds.
+std::size_t HeldRowSize(const HeldRow& row);
 
 // Lays out the rows of a table: colspans from one grid of all boundaries,
 // horizontal and vertical merges, header rows.

@@ -10,6 +10,13 @@
 #include "html5/convert.h"
 
 namespace qrvl::html5::test {
+
+std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out += part;
+    return out;
+}
+
 namespace {
 
 int Append(const char* data, std::size_t size, void* user) {

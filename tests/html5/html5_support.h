@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ struct Page {
 Page ConvertMemory(std::string_view rtf, int format = QRVL_FORMAT_HTML, unsigned flags = 0);
 // The same through a read callback that hands over readSize bytes at a time.
 Page ConvertStream(std::string_view rtf, std::size_t readSize, int format = QRVL_FORMAT_HTML, unsigned flags = 0);
+
+// Pieces joined by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+// "literal" + std::string in the MinGW and -m32 builds.
+std::string Cat(std::initializer_list<std::string_view> parts);
 
 // "Ok", "UnmatchedBrace", ... for the statuses the profile gives; "" for others.
 std::string StatusName(int status);

@@ -26,14 +26,6 @@
 namespace qrvl::html5::test {
 namespace {
 
-// Pieces joined by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
-// "literal" + std::string in the MinGW and -m32 builds.
-std::string Cat(std::initializer_list<std::string_view> parts) {
-    std::string out;
-    for (std::string_view part : parts) out += part;
-    return out;
-}
-
 struct IndexRow {
     std::string_view name;
 };
