@@ -9,7 +9,7 @@ per file, in the shape of `qrvl convert --report`:
     {"path": ..., "output": ..., "status": 0, "name": "Ok", "repairs": 1,
      "first_fault": {"code": 3, "name": "UnmatchedBrace", "text": ..., "offset": 120}}
 
-    python3 dask_batch.py SOURCE TARGET [--workers 2] [--scheduler ADDRESS] [--to html|text]
+    python3 dask_batch.py SOURCE TARGET [--workers 2] [--scheduler ADDRESS] [--to html|text|markdown]
 """
 
 import argparse
@@ -23,7 +23,7 @@ from dask.distributed import Client, LocalCluster
 
 import qrvl
 
-EXTENSIONS = {"text": ".txt", "html": ".html"}
+EXTENSIONS = {"text": ".txt", "html": ".html", "markdown": ".md"}
 
 
 def convert_one(path: str, source: str, target: str, to: str) -> dict:

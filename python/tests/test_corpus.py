@@ -1,5 +1,5 @@
 """The package writes what the qrvl tool writes, on every document of
-tests/corpus, in HTML and text, and tells the same faults as its --report."""
+tests/corpus, in HTML, text and Markdown, and tells the same faults as its --report."""
 
 from __future__ import annotations
 
@@ -27,7 +27,7 @@ def corpus_files():
     return found
 
 
-@pytest.mark.parametrize("to, extension", [("html", ".html"), ("text", ".txt")])
+@pytest.mark.parametrize("to, extension", [("html", ".html"), ("text", ".txt"), ("markdown", ".md")])
 def test_the_package_writes_what_the_tool_writes(tmp_path, tool, to, extension):
     report = tmp_path / "report.jsonl"
     out = tmp_path / "out"

@@ -53,14 +53,15 @@ TREE = {
 }
 
 
-def test_folder_to_text_on_threads(tmp_path):
+def test_folder_to_markdown_on_threads(tmp_path):
     make_tree(tmp_path / "in", TREE)
-    done = run("folder_to_text.py", str(tmp_path / "in"), str(tmp_path / "out"), "--jobs", "4")
+    done = run("folder_to_markdown.py", str(tmp_path / "in"), str(tmp_path / "out"), "--jobs", "4")
     assert done.returncode == 1  # one failed
     assert "3 files, 2 converted, 1 failed" in done.stdout
-    assert (tmp_path / "out" / "a.txt").read_text() == "first\n"
-    assert (tmp_path / "out" / "deep" / "b.txt").read_text() == qrvl.convert(TREE["deep/b.RTF"], to="text")
-    assert not (tmp_path / "out" / "deep" / "er" / "c.txt").exists()
+    assert (tmp_path / "out" / "a.md").read_text() == qrvl.convert(TREE["a.rtf"], to="markdown", front_matter=True)
+    b = (tmp_path / "out" / "deep" / "b.md").read_text()
+    assert b == qrvl.convert(TREE["deep/b.RTF"], to="markdown", front_matter=True) and "second" in b
+    assert not (tmp_path / "out" / "deep" / "er" / "c.md").exists()
     assert "NotRtf" in done.stderr and "UnmatchedBrace" in done.stderr
 
 

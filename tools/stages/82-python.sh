@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/deps.sh cmake ninja-build g++ binutils unzip python3 python3-venv python3-build python3-setuptools \
-  python3-wheel python3-pytest python3-olefile python3-dask python3-distributed
+  python3-wheel python3-pytest python3-olefile python3-dask python3-distributed cmark-gfm
 
 root=$PWD
 py=/usr/bin/python3

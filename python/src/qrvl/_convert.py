@@ -14,7 +14,7 @@ Source = Union[bytes, bytearray, memoryview, str, "os.PathLike[str]", "os.PathLi
 ImageHandler = Callable[[bytes, str, int], Optional[str]]
 Images = Union[None, str, "os.PathLike[str]", ImageHandler]
 
-_FORMATS = {"html": _native.FORMAT_HTML, "text": _native.FORMAT_TEXT}
+_FORMATS = {"html": _native.FORMAT_HTML, "text": _native.FORMAT_TEXT, "markdown": _native.FORMAT_MARKDOWN}
 
 
 # Named tuples: immutable records, and quicker to import than dataclasses
@@ -52,6 +52,7 @@ def _options(
     strict: bool,
     raw_html: bool,
     remote_images: bool,
+    front_matter: bool,
 ) -> _native.Options:
     if to not in _FORMATS:
         raise ValueError(f"qrvl: to must be one of {', '.join(sorted(_FORMATS))}, not {to!r}")
@@ -63,6 +64,7 @@ def _options(
         (not style, _native.FLAG_NO_STYLE),
         (raw_html, _native.FLAG_RAW_HTML),
         (remote_images, _native.FLAG_REMOTE_IMAGES),
+        (front_matter, _native.FLAG_FRONT_MATTER),
     ):
         if wanted:
             flags |= flag
@@ -251,6 +253,7 @@ def convert_detailed(
     strict: bool = False,
     raw_html: bool = False,
     remote_images: bool = False,
+    front_matter: bool = False,
     images: Images = None,
 ) -> Result:
     """Converts RTF to an HTML page or text and tells what was repaired.
@@ -258,7 +261,7 @@ def convert_detailed(
     Takes the same arguments as `convert`; returns a `Result` whose
     ``output`` is the page or text.
     """
-    options = _options(to, fragment, style, keep_headers, strict, raw_html, remote_images)
+    options = _options(to, fragment, style, keep_headers, strict, raw_html, remote_images, front_matter)
     data, stem = _source_bytes(source)
     pictures = _with_pictures(options, images, stem, None)
     sink = _Sink()
@@ -295,15 +298,17 @@ def convert(
     strict: bool = False,
     raw_html: bool = False,
     remote_images: bool = False,
+    front_matter: bool = False,
     images: Images = None,
 ) -> str:
-    """Converts RTF to an HTML5 page (or its body's content, or UTF-8 text).
+    """Converts RTF to an HTML5 page (or its body's content), UTF-8 text or Markdown.
 
     source: the RTF as ``bytes``, ``bytearray`` or ``memoryview``; a ``str``
         of RTF text (characters outside ASCII become RTF escapes); a path
         (``os.PathLike``); or a file object opened for reading. A mail
         store's compressed RTF body is recognised by its header.
-    to: ``"html"`` (the default) or ``"text"``.
+    to: ``"html"`` (the default), ``"text"`` or ``"markdown"`` (CommonMark
+        with GitHub's tables, strikethrough and footnotes).
     fragment: the body's content only, for embedding in a page.
     style: ``False`` leaves out the look (fonts, colours, spacing; no CSS).
     keep_headers: keep the document's page headers and footers.
@@ -311,6 +316,8 @@ def convert(
         instead of being repaired.
     raw_html: a mail body's wrapped HTML as its sender wrote it, unfiltered.
     remote_images: keep a mail body's images from the network.
+    front_matter: Markdown: the document's title, author, subject and
+        keywords as YAML front matter.
     images: ``None`` puts pictures in the page as ``data:`` URIs; a folder
         receives them as files (``NAME-N.EXT``) linked from the page; a
         callable ``f(data, mime_type, number)`` returns the URL to link each
@@ -329,6 +336,7 @@ def convert(
         strict=strict,
         raw_html=raw_html,
         remote_images=remote_images,
+        front_matter=front_matter,
         images=images,
     ).output  # type: ignore[return-value]
 
@@ -385,6 +393,7 @@ def _defaults(options: dict) -> dict:
         "strict": False,
         "raw_html": False,
         "remote_images": False,
+        "front_matter": False,
     }
     unknown = set(options) - set(known)
     if unknown:

@@ -1,11 +1,12 @@
-"""A folder of RTF documents to text for a search index, on threads.
+"""A folder of RTF documents to Markdown for a search index, on threads.
 
-Every .rtf file under SOURCE becomes a .txt file at the same place under
-TARGET. qrvl releases the GIL while it converts, so the threads convert at
+Every .rtf file under SOURCE becomes a .md file at the same place under
+TARGET, its title, author, subject and keywords as YAML front matter for
+the indexer. qrvl releases the GIL while it converts, so the threads convert at
 once. A file that fails is reported and the rest go on; the exit status is
 1 when any failed.
 
-    python3 folder_to_text.py SOURCE TARGET [--jobs N] [--to text|html]
+    python3 folder_to_markdown.py SOURCE TARGET [--jobs N] [--to markdown|text|html]
 """
 
 import argparse
@@ -15,7 +16,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import qrvl
 
-EXTENSIONS = {"text": ".txt", "html": ".html"}
+EXTENSIONS = {"markdown": ".md", "text": ".txt", "html": ".html"}
 
 
 def documents(source: str):
@@ -29,7 +30,7 @@ def convert(path: str, source: str, target: str, to: str):
     out = os.path.join(target, os.path.splitext(os.path.relpath(path, source))[0] + EXTENSIONS[to])
     os.makedirs(os.path.dirname(out), exist_ok=True)
     try:
-        result = qrvl.convert_file(path, out, to=to)
+        result = qrvl.convert_file(path, out, to=to, front_matter=to == "markdown")
     except qrvl.Error as error:
         return path, f"{error}"
     if result.first_fault is not None:
@@ -38,11 +39,11 @@ def convert(path: str, source: str, target: str, to: str):
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description="RTF documents to text, on threads")
+    parser = argparse.ArgumentParser(description="RTF documents to Markdown, on threads")
     parser.add_argument("source")
     parser.add_argument("target")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--to", choices=sorted(EXTENSIONS), default="text")
+    parser.add_argument("--to", choices=sorted(EXTENSIONS), default="markdown")
     args = parser.parse_args()
     paths = list(documents(args.source))
     failed = 0
