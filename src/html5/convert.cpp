@@ -72,6 +72,13 @@ const char* CallPictureCallback(void* user, const PictureFile& file) {
     return c.fn(&picture, c.user);
 }
 
+// A writer's pictures go to the caller's callback, when there is one.
+void UsePictureCallback(PictureWriter& pictures, PictureCallback& c) {
+    if (c.fn == nullptr) return;
+    pictures.callback = CallPictureCallback;
+    pictures.callbackUser = &c;
+}
+
 int Finish(qrvl_result& result, int status, const Faults& faults) {
     StoreFaults(result, faults);
     return result.status = status;
@@ -173,18 +180,12 @@ int Convert(const Input& in, const qrvl_options& options, qrvl_write_fn write, v
         } else if (options.format == QRVL_FORMAT_MARKDOWN) {
             markdown.out = &out;
             markdown.frontMatter = (options.flags & QRVL_FLAG_FRONT_MATTER) != 0;
-            if (options.picture) {
-                markdown.pictures.callback = CallPictureCallback;
-                markdown.pictures.callbackUser = &pictureCallback;
-            }
+            UsePictureCallback(markdown.pictures, pictureCallback);
             events = MarkdownWriterEvents(markdown);
         } else {
             html.out = &out;
             html.fragment = (options.flags & QRVL_FLAG_FRAGMENT) != 0;
-            if (options.picture) {
-                html.pictures.callback = CallPictureCallback;
-                html.pictures.callbackUser = &pictureCallback;
-            }
+            UsePictureCallback(html.pictures, pictureCallback);
             events = HtmlWriterEvents(html);
         }
         ReaderOptions readerOptions;
