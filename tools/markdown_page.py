@@ -26,6 +26,8 @@ def main():
     who.add_argument("--qrvl", help="the qrvl tool")
     who.add_argument("--pandoc", action="store_true", help="pandoc -f rtf -t gfm")
     ap.add_argument("--cmark", default="cmark-gfm")
+    ap.add_argument("--timeout", type=float, default=170,
+                    help="seconds the converter may take (under fidelity.py's own limit, which ends only this script)")
     ap.add_argument("input")
     ap.add_argument("output")
     args = ap.parse_args()
@@ -33,7 +35,11 @@ def main():
         cmd = [args.qrvl, "convert", "-q", "--to", "markdown", args.input, "-"]
     else:
         cmd = ["pandoc", "-f", "rtf", "-t", "gfm", args.input]
-    made = subprocess.run(cmd, capture_output=True)
+    try:
+        made = subprocess.run(cmd, capture_output=True, timeout=args.timeout)
+    except subprocess.TimeoutExpired:
+        sys.stderr.write(f"markdown_page: {cmd[0]} took over {args.timeout:g} s\n")
+        return 124
     if made.returncode != 0:
         sys.stderr.write(made.stderr.decode(errors="replace"))
         return made.returncode
