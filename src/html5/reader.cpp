@@ -97,7 +97,7 @@ void Reader::GroupOpen(std::uint64_t offset) {
     skip_ = 0;
     starNext_ = false;
     groupStart_ = true;
-    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (documentClosed_ && stack_.size() == 1 && AfterDocumentEnd(offset)) return;
     if (stack_.size() >= MaxGroupDepth || flattened_ > 0) {
         if (flattened_++ == 0) ReportFault(faults_, QRVL_NESTING_TOO_DEEP, offset);
         return;
@@ -114,9 +114,10 @@ void Reader::GroupClose(std::uint64_t offset) {
         return;
     }
     if (stack_.size() == 1) {
-        ReportFault(faults_, QRVL_STACK_UNDERFLOW, offset);
+        if (!droppingRest_) ReportFault(faults_, QRVL_STACK_UNDERFLOW, offset);
         return;
     }
+    if (stack_.size() == 2) closedDocument_ = stack_.back();
     PopGroup(offset);
     if (stack_.size() == 1) documentClosed_ = true;
 }
@@ -174,15 +175,64 @@ void Reader::PopGroup(std::uint64_t offset) {
     }
 }
 
-void Reader::AfterDocumentEnd(std::uint64_t offset) {
-    if (reportedAfterEnd_) return;
-    reportedAfterEnd_ = true;
-    ReportFault(faults_, QRVL_TEXT_AFTER_END, offset);
+// After the outermost group has closed, a control word or a group that
+// comes before any control byte means the RTF goes on (a stray brace
+// closed the document early): it is read in the document's group again,
+// with the text held since, as written. Other bytes (padding, junk) are
+// dropped. Returns true when the token is dropped.
+bool Reader::AfterDocumentEnd(std::uint64_t offset) {
+    if (droppingRest_) {
+        ReportDropped(offset);
+        return true;
+    }
+    documentClosed_ = false;
+    stack_.push_back(closedDocument_);
+    ReportFault(faults_, QRVL_TEXT_AFTER_END, afterEndStart_ != NoOffset ? afterEndStart_ : offset);
+    afterEndStart_ = NoOffset;
+    if (!afterEnd_.empty()) {
+        const std::string held = std::move(afterEnd_);
+        afterEnd_.clear();
+        ReadText(reinterpret_cast<const unsigned char*>(held.data()), held.size());
+    }
+    return false;
+}
+
+// Text after the outermost group has closed: held until a control word or
+// a group says the RTF goes on; a control byte (NUL and the other C0
+// controls but tab, CR and LF) or more than MaxAfterEndHold bytes say it
+// is junk.
+void Reader::AfterEndText(const unsigned char* bytes, std::size_t size, std::uint64_t offset) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        if (!droppingRest_ && c < 0x20 && c != '\t' && c != '\r' && c != '\n') DropAfterEnd();
+        if (droppingRest_) {
+            if (!IsPadding(&c, 1)) ReportDropped(offset + i);
+            continue;
+        }
+        if (afterEndStart_ == NoOffset && !IsPadding(&c, 1)) afterEndStart_ = offset + i;
+        afterEnd_ += static_cast<char>(c);
+        if (afterEnd_.size() > MaxAfterEndHold) DropAfterEnd();
+    }
+}
+
+void Reader::DropAfterEnd() {
+    droppingRest_ = true;
+    if (afterEndStart_ != NoOffset) ReportDropped(afterEndStart_);
+    afterEndStart_ = NoOffset;
+    afterEnd_.clear();
+    afterEnd_.shrink_to_fit();
+}
+
+void Reader::ReportDropped(std::uint64_t offset) {
+    if (reportedDrop_) return;
+    reportedDrop_ = true;
+    ReportFault(faults_, QRVL_TEXT_AFTER_END, offset, "bytes after the document's last closing brace were dropped");
 }
 
 void Reader::Finish(std::uint64_t offset) {
     if (finished_) return;
     finished_ = true;
+    if (documentClosed_) DropAfterEnd();
     if (stack_.size() > 1 || flattened_ > 0) {
         ReportFault(faults_, QRVL_UNMATCHED_BRACE, offset);
         flattened_ = 0;
@@ -208,7 +258,7 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
     starNext_ = false;
     offset_ = offset;
     groupStart_ = false;
-    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (documentClosed_ && stack_.size() == 1 && AfterDocumentEnd(offset)) return;
     if (SkipFallback()) return;
     GroupState& g = Top();
     if (g.dest == Dest::Skip) return;
@@ -393,7 +443,7 @@ void Reader::ControlWord(std::string_view name, bool hasParameter, std::int32_t 
 }
 
 void Reader::ControlSymbol(unsigned char symbol, std::uint64_t offset) {
-    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (documentClosed_ && stack_.size() == 1 && AfterDocumentEnd(offset)) return;
     // \* marks a destination only as the first thing in its group; written
     // anywhere else it marks nothing.
     if (symbol == '*') {
@@ -750,7 +800,8 @@ bool Reader::TableRoom(std::size_t entries, std::uint64_t offset) {
     if (entries < MaxTableEntries) return true;
     if (entries == MaxTableEntries && !tableFull_) {
         tableFull_ = true;
-        ReportFault(faults_, QRVL_SIZE_LIMIT, offset, "a font, style or list table is too long; its last entries were left out");
+        ReportFault(faults_, QRVL_SIZE_LIMIT, offset,
+                    "a font, style or list table is too long; its last entries were left out");
     }
     return false;
 }
@@ -887,14 +938,17 @@ void Reader::Text(const unsigned char* bytes, std::size_t size, std::uint64_t of
     starNext_ = false;
     groupStart_ = false;
     textOffset_ = offset;
+    if (documentClosed_ && stack_.size() == 1) {
+        AfterEndText(bytes, size, offset);
+        return;
+    }
     if (stack_.size() == 1) {
-        // Outside every group, padding bytes are no text; the others are
-        // kept (text after the last brace is reported).
+        // Before the first group, padding bytes are no text; the others
+        // are kept.
         std::string kept;
         for (std::size_t i = 0; i < size; ++i)
             if (!IsPadding(bytes + i, 1)) kept += static_cast<char>(bytes[i]);
         if (kept.empty()) return;
-        if (documentClosed_) AfterDocumentEnd(offset);
         ReadText(reinterpret_cast<const unsigned char*>(kept.data()), kept.size());
         return;
     }
@@ -968,7 +1022,7 @@ void Reader::TextBytes(const unsigned char* bytes, std::size_t size) {
 void Reader::HexByte(unsigned char byte, std::uint64_t offset) {
     starNext_ = false;
     groupStart_ = false;
-    if (documentClosed_ && stack_.size() == 1) AfterDocumentEnd(offset);
+    if (documentClosed_ && stack_.size() == 1 && AfterDocumentEnd(offset)) return;
     if (SkipFallback()) return;
     if (Top().dest == Dest::FontTable) {
         if (fontName_.size() < 256) fontName_ += static_cast<char>(byte);
@@ -999,6 +1053,7 @@ void Reader::Binary() {
 }
 
 void Reader::Payload(const unsigned char* bytes, std::size_t size) {
+    if (droppingRest_) return;
     if (Top().dest == Dest::Picture) PictureBytes(bytes, size);
 }
 

@@ -40,6 +40,10 @@ inline constexpr std::size_t MaxInfoSize = 64 * 1024;
 inline constexpr std::size_t MaxTableDepth = 16;
 // The most cells a row definition keeps.
 inline constexpr std::size_t MaxRowCells = 4096;
+// Text held after the document's last brace, waiting for RTF that goes on;
+// past this it is junk.
+inline constexpr std::size_t MaxAfterEndHold = 64 * 1024;
+inline constexpr std::uint64_t NoOffset = ~std::uint64_t{0};
 // Fonts, styles, lists and list overrides past this many are left out (a
 // repaired SizeLimit): no document needs more, and each costs memory.
 inline constexpr std::size_t MaxTableEntries = 32768;
@@ -167,7 +171,10 @@ private:
     GroupState& Top() { return stack_.back(); }
     void PopGroup(std::uint64_t offset);
     bool SkipFallback();
-    void AfterDocumentEnd(std::uint64_t offset);
+    bool AfterDocumentEnd(std::uint64_t offset);
+    void AfterEndText(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
+    void DropAfterEnd();
+    void ReportDropped(std::uint64_t offset);
     void Destination(Dest dest);
     void FontTableWord(Action action, std::int32_t parameter, std::uint64_t offset);
     void StyleSheetWord(Action action, std::int32_t parameter);
@@ -264,8 +271,13 @@ private:
     bool noteLabelled_ = false;           // its number is given
     std::string noteLabel_;
     bool documentClosed_ = false;
-    bool reportedAfterEnd_ = false;
-    bool started_ = false; // enterDocument sent
+    // After the outermost group has closed (AfterDocumentEnd).
+    GroupState closedDocument_;              // its state, for RTF that goes on
+    std::string afterEnd_;                   // text held since
+    std::uint64_t afterEndStart_ = NoOffset; // its first byte that is no padding
+    bool droppingRest_ = false;              // junk: the rest of the input is dropped
+    bool reportedDrop_ = false;
+    bool started_ = false;   // enterDocument sent
     bool tableFull_ = false; // a font, style or list table reached MaxTableEntries
     bool finished_ = false;
     bool starNext_ = false;        // the last token was \*, first in its group

@@ -571,7 +571,7 @@ TEST(Html5Faults, FirstFaultHasItsOffsetAndMessageAndAllAreCounted) {
     EXPECT_EQ(QRVL_OK, page.status);
     EXPECT_EQ(QRVL_STACK_UNDERFLOW, page.firstFault);
     EXPECT_EQ(9u, page.firstOffset);
-    EXPECT_EQ(4u, page.repairs); // }, text after the end, \!, }
+    EXPECT_EQ(3u, page.repairs); // }, text after the end (the RTF goes on; the last } ends it), \!
     EXPECT_EQ("a closing brace with no open group was ignored", page.firstMessage);
     const Page clean = ConvertMemory("{\\rtf1 a}");
     EXPECT_EQ(0u, clean.repairs);
