@@ -39,7 +39,8 @@ TEST(Html5Limits, AnEndlessRowIsWrittenAsItStands) {
         std::string rtf;
     } cases[] = {
         {"no row end", Cat({"{\\rtf1 \\trowd\\cellx100\\pard\\intbl ", cells, "}"})},
-        {"a row end, then a paragraph", Cat({"{\\rtf1 \\trowd\\cellx100\\pard\\intbl ", cells, "\\row\\pard after\\par}"})},
+        {"a row end, then a paragraph",
+         Cat({"{\\rtf1 \\trowd\\cellx100\\pard\\intbl ", cells, "\\row\\pard after\\par}"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,10 +91,11 @@ TEST(Html5Limits, FontStyleAndListTablesStopAtTheirLimit) {
 // Lists and overrides are found by number whatever order they are given
 // in, and a font table read after the first text still names its fonts.
 TEST(Html5Limits, TablesAreFoundByNumberInAnyOrder) {
-    const std::string lists = "{\\*\\listtable"
-                              "{\\list\\listid20{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}}}"
-                              "{\\list\\listid10{\\listlevel\\levelnfc0\\levelstartat7{\\leveltext\\'02\\'00.;}}}}"
-                              "{\\*\\listoverridetable{\\listoverride\\listid10\\ls2}{\\listoverride\\listid20\\ls1}}";
+    const std::string lists =
+        "{\\*\\listtable"
+        "{\\list\\listid20{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}}}"
+        "{\\list\\listid10{\\listlevel\\levelnfc0\\levelstartat7{\\leveltext\\'02\\'00.;}}}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid10\\ls2}{\\listoverride\\listid20\\ls1}}";
     const Page page = ConvertMemory(Cat({"{\\rtf1", lists, "\\pard\\ls2 seven\\par\\pard\\ls1 dot\\par}"}));
     ASSERT_EQ(QRVL_OK, page.status);
     EXPECT_NE(std::string::npos, page.output.find("<ol start=\"7\"")) << page.output;
