@@ -66,6 +66,14 @@ assert where.startswith(os.path.realpath(sys.prefix) + os.sep), where
 print("installed:", where, "version", qrvl.__version__)
 print(qrvl.convert(b"{\\rtf1 hi}", fragment=True), end="")
 ')
+# The READMEs name this wheel, and their command works as a user types it.
+for readme in README.md python/README.md; do
+  grep -q "pip install $(basename "$wheel")" "$readme" || fail "$readme does not name $(basename "$wheel")"
+  line=$(grep -m1 "^ *python3 -c 'import qrvl" "$readme" | sed 's/^ *//')
+  [ -n "$line" ] || fail "$readme has no python3 -c line"
+  page=$(cd "$work" && PATH="$work/venv/bin:$PATH" bash -c "$line") || fail "$readme: $line fails"
+  grep -q '<p>hi</p>' <<<"$page" || fail "$readme: $line does not convert"
+done
 status=0
 (cd "$work" && QRVL_SOURCE_ROOT=$root QRVL_TOOL=$root/build/linux/qrvl \
   venv/bin/python -m pytest -q -p no:cacheprovider -rs "$root/python/tests") || status=$?
