@@ -82,7 +82,7 @@ FAULTS = [
     # (input, status, name, offset, what the output keeps)
     (b"{\\rtf1 x", 3, "UnmatchedBrace", 8, "<p>x</p>"),
     (b"{\\rtf1 a\\'zz b}", 4, "InvalidHex", 10, "<p>azz b</p>"),
-    (b"{\\rtf1 a}tail", 12, "TextAfterEnd", 9, "tail"),
+    (b"{\\rtf1 a}tail", 12, "TextAfterEnd", 9, "<p>a</p>"),
     (b"hello {\\b x}", 11, "MissingHeader", 0, "<b>x</b>"),
     (b"{\\rtf1 \\f9 x}", 15, "UnknownFont", 7, "<p>x</p>"),
 ]
@@ -103,6 +103,11 @@ def test_faults_are_repaired_and_located_or_fail_strict(rtf, status, name, offse
     assert (error.status, error.name, error.offset) == (status, name, offset)
     assert name in str(error) and f"at byte {offset}" in str(error)
     assert error.input_kind is qrvl.InputKind.RTF
+
+
+def test_no_text_leaks_from_after_the_last_brace():
+    assert qrvl.convert(b"{\\rtf1 a}tail", fragment=True) == "<p>a</p>\n"
+    assert qrvl.convert(b"{\\rtf1 a}tail", to="text") == "a\n"
 
 
 def test_a_sound_document_has_no_fault():
