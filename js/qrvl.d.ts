@@ -32,6 +32,8 @@ export interface ConvertOptions {
   rawHtml?: boolean;
   /** Keep a mail body's images from the network. */
   remoteImages?: boolean;
+  /** Markdown: the document's title, author, subject, keywords and dates as YAML front matter. */
+  frontMatter?: boolean;
   /** Where pictures go: the URL the page links one as, or undefined for a
    * placeholder. Without it pictures are embedded as data: URIs. */
   images?: (picture: Picture) => string | undefined | null;

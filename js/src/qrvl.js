@@ -3,7 +3,7 @@
 import createQrvlModule from '../dist/qrvl_wasm.mjs';
 
 const FORMATS = { html: 0, text: 1, markdown: 2 };
-const FLAG = { fragment: 0x1, strict: 0x2, keepHeaders: 0x4, noStyle: 0x8, rawHtml: 0x10, remoteImages: 0x20 };
+const FLAG = { fragment: 0x1, strict: 0x2, keepHeaders: 0x4, noStyle: 0x8, rawHtml: 0x10, remoteImages: 0x20, frontMatter: 0x40 };
 // Statuses that are the input's own faults (the others have no offset).
 const FAULTS = new Set([1, 3, 4, 7, 11, 12, 13, 14, 15, 16, 17, 18, 30]);
 const STATUS_OK = 0;
@@ -125,6 +125,7 @@ function optionsOf(options = {}) {
   if (options.style === false) flags |= FLAG.noStyle;
   if (options.rawHtml) flags |= FLAG.rawHtml;
   if (options.remoteImages) flags |= FLAG.remoteImages;
+  if (options.frontMatter) flags |= FLAG.frontMatter;
   return { format: FORMATS[to], flags, images: options.images };
 }
 

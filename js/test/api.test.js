@@ -199,3 +199,19 @@ test('node helpers: a file in, a file out, a stream out', async () => {
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+test('markdown: headings, emphasis, lists and front matter', () => {
+  const rtf = String.raw`{\rtf1\ansi{\info{\title Report}{\author Ann}}{\stylesheet{\s1 heading 1;}}
+{\pard\s1 Results\par}\pard Some {\b bold} and {\i it}.\par
+{\*\listtable{\list\listid1{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}}}}
+{\*\listoverridetable{\listoverride\listid1\ls1}}\pard\ls1 one\par\pard\ls1 two\par}`;
+  const md = qrvl.convert(rtf, { to: 'markdown' });
+  assert.match(md, /^# Results$/m);
+  assert.match(md, /\*\*bold\*\*/);
+  assert.match(md, /^1\. one$/m);
+  assert.match(md, /^2\. two$/m);
+  assert.doesNotMatch(md, /^---$/m);
+  const withFront = qrvl.convert(rtf, { to: 'markdown', frontMatter: true });
+  assert.match(withFront, /^---\n(.*\n)*title: "?Report"?\n(.*\n)*---\n/);
+  assert.match(withFront, /author: "?Ann"?/);
+});

@@ -17,6 +17,7 @@ const native = process.env.QRVL_NATIVE ?? join(root, 'build', 'linux', 'qrvl');
 const OPTION_SETS = [
   [[], {}],
   [['--to', 'text'], { to: 'text' }],
+  [['--to', 'markdown', '--front-matter'], { to: 'markdown', frontMatter: true }],
   [['--fragment'], { fragment: true }],
   [['--no-style'], { style: false }],
   [['--keep-headers'], { keepHeaders: true }],
@@ -76,7 +77,8 @@ test("every corpus document and mail body, every option set: the native tool's b
           }
           assert.deepEqual(failure, expected ?? null, `${name}: the failure`);
           if (expected === undefined) {
-            const page = join(out, relative(folder, file)).replace(/\.rtf$/i, options.to === 'text' ? '.txt' : '.html');
+            const extension = { text: '.txt', markdown: '.md' }[options.to] ?? '.html';
+            const page = join(out, relative(folder, file)).replace(/\.rtf$/i, extension);
             assert.ok(output.equals(readFileSync(page)), `${name}: the output differs`);
           }
           compared++;

@@ -15,6 +15,7 @@ export async function main(rtf: string, bytes: Uint8Array): Promise<number> {
     strict: false,
     rawHtml: false,
     remoteImages: false,
+    frontMatter: false,
     images: (picture: Picture) => (picture.linked ? `${picture.number}.${picture.extension}` : undefined),
   };
   const page: string = convert(rtf, options);
