@@ -24,7 +24,7 @@ fi
 if [ -n "$emulator" ]; then
   tools/deps.sh qemu-user
   emulator=$(command -v qemu-i386)
-  echo "the tests run under $emulator"
+  echo "the tests run under $emulator (the Markdown round trips through cmark-gfm, which start the tool thousands of times, run in the Linux stage)"
 fi
 cmake --preset m32 -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >/dev/null
 cmake --build --preset m32
