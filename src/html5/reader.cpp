@@ -186,7 +186,12 @@ bool Reader::AfterDocumentEnd(std::uint64_t offset) {
         return true;
     }
     documentClosed_ = false;
-    stack_.push_back(closedDocument_);
+    // The document's look goes on; its fields, link and notes ended with it.
+    GroupState resumed = closedDocument_;
+    resumed.field = 0;
+    resumed.link = 0;
+    if (resumed.dest != Dest::Body || resumed.flow != Flow::Main) resumed = stack_.back();
+    stack_.push_back(resumed);
     ReportFault(faults_, QRVL_TEXT_AFTER_END, afterEndStart_ != NoOffset ? afterEndStart_ : offset);
     afterEndStart_ = NoOffset;
     if (!afterEnd_.empty()) {
