@@ -815,8 +815,7 @@ bool Reader::TableRoom(std::size_t entries, std::uint64_t offset) {
 // the document's start), so that its entries are found by number.
 void Reader::SortLateTable(Dest table) {
     if (table == Dest::FontTable && options_.look) SortFaces(lookTables_.fonts);
-    if (table == Dest::ListTable) SortLists(lists_);
-    if (table == Dest::ListOverrideTable) SortLists(lists_);
+    if (table == Dest::ListTable || table == Dest::ListOverrideTable) SortLists(lists_);
 }
 
 void Reader::CommitStyle() {
